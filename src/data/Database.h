@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class Dataset;
+
+// The evaluation database (component BDID): one SQLCipher file opened with the
+// key from the settings. A missing file, a wrong key or a damaged file is an
+// Error naming the file; nothing is ever created or overwritten here.
+class Database : public QObject {
+    Q_OBJECT
+public:
+    explicit Database(QObject* parent = nullptr);
+    ~Database() override;
+
+    void setPath(const QString& path) { m_path = path; }
+    QString path() const { return m_path; }
+    void setKey(const QString& key) { m_key = key; }
+
+    // Opens the file; nothing happens when already connected.
+    void connect();
+    // Closes every dataset on this database, then the file.
+    void disconnect();
+    bool connected() const { return m_db != nullptr; }
+    // Rewrites the file compactly (VACUUM); works connected or not and
+    // leaves the connection as it found it.
+    void compact();
+
+    // Runs statements that return no rows; values are bound to ? or :name
+    // parameters in order of appearance. Returns the rows changed.
+    int exec(const QString& sql, const QVariantList& params = {});
+    // Runs a whole script (the schema).
+    void execScript(const QString& sql);
+    // Rows of a statement, each a list of values in column order.
+    QList<QVariantList> select(const QString& sql, const QVariantList& params = {},
+                               QStringList* columns = nullptr);
+
+    // Column names and declared text widths (0 when none) of a table, in the
+    // table's case.
+    struct Column {
+        QString name;
+        int width = 0;
+    };
+    QList<Column> columns(const QString& table);
+    // The table's own spelling of a name given in any case; throws when absent.
+    QString tableName(const QString& anyCase);
+
+    sqlite3* handle();
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_transactionDepth > 0; }
+
+    // Used by the dataset layer.
+    void attach(Dataset* dataset);
+    void detach(Dataset* dataset);
+
+    // Creates a new encrypted database file at path holding the given script.
+    // Refuses when the file exists.
+    static void create(const QString& path, const QString& key, const QString& script);
+
+private:
+    void raise(const QString& what) const;
+
+    QString m_path;
+    QString m_key;
+    sqlite3* m_db = nullptr;
+    int m_transactionDepth = 0;
+    QList<Dataset*> m_datasets;
+};
+
+// Commits on commit(), rolls back when destroyed without it: writes that
+// belong together never land halfway.
+class Transaction {
+public:
+    explicit Transaction(Database& db) : m_db(db) { m_db.beginTransaction(); }
+    ~Transaction() {
+        if (!m_done) {
+            try {
+                m_db.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    void commit() {
+        m_db.commit();
+        m_done = true;
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
+
+// A prepared statement with its values bound; used by Database and the
+// dataset layer.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql);
+    ~Statement();
+    void bind(const QVariantList& params);
+    void bindNamed(const QVariantMap& params);  // names without the colon
+    bool step();                                // true while a row is there
+    int columnCount() const;
+    QString columnName(int i) const;
+    QVariant value(int i) const;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+private:
+    void bindOne(int index, const QVariant& v);
+    Database& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+    QString m_sql;
+};

@@ -1,0 +1,723 @@
+#include "data/Dataset.h"
+
+#include <algorithm>
+
+#include "data/Database.h"
+#include "platform/Error.h"
+#include "platform/Numbers.h"
+
+// ------------------------------------------------------------------ Dataset
+
+Dataset::Dataset(Database* db, QObject* parent) : QObject(parent), m_db(db) {
+    if (m_db) m_db->attach(this);
+}
+
+Dataset::~Dataset() {
+    if (m_db) m_db->detach(this);
+}
+
+void Dataset::requireActive() const {
+    if (m_state == State::Inactive)
+        throw Error(QStringLiteral("No se puede realizar esta operación con el conjunto de datos "
+                                   "«%1» cerrado.")
+                        .arg(objectName()));
+}
+
+void Dataset::requireInactive() const {
+    if (m_state != State::Inactive)
+        throw Error(QStringLiteral("No se puede realizar esta operación con el conjunto de datos "
+                                   "«%1» abierto.")
+                        .arg(objectName()));
+}
+
+void Dataset::open() {
+    if (active()) return;
+    m_fields = readFields();
+    m_rows = readRows();
+    for (Row& r : m_rows) r.id = m_nextId++;
+    m_state = State::Browse;
+    rebuildVisible();
+    emit stateChanged();
+}
+
+void Dataset::close() {
+    if (!active()) return;
+    m_state = State::Inactive;
+    m_rows.clear();
+    m_visible.clear();
+    m_buffer.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    emit stateChanged();
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+void Dataset::refresh() {
+    requireActive();
+    checkBrowse();
+    const Bookmark mark = bookmark();
+    const QList<Row> fresh = readRows();
+    // Keep the identities of rows that are still there, so bookmarks hold.
+    QList<Row> rows;
+    rows.reserve(fresh.size());
+    for (Row r : fresh) {
+        r.id = 0;
+        if (r.rowid != 0) {
+            for (const Row& old : m_rows)
+                if (old.rowid == r.rowid) r.id = old.id;
+        }
+        if (r.id == 0) r.id = m_nextId++;
+        rows.append(r);
+    }
+    m_visible.clear();
+    m_current = -1;
+    m_rows = rows;
+    rebuildVisible();
+    gotoBookmark(mark);
+}
+
+bool Dataset::sameValue(const QVariant& a, const QVariant& b) {
+    const bool an = a.isNull() || !a.isValid();
+    const bool bn = b.isNull() || !b.isValid();
+    if (an || bn) return an && bn;
+    return valueText(a) == valueText(b);
+}
+
+bool Dataset::matches(const Row& row) const {
+    if (m_master) {
+        if (!m_master->active() || m_master->isEmpty()) return false;
+        const int i = fieldIndex(m_masterField);
+        if (i < 0 || !sameValue(row.values.value(i), m_master->value(m_masterField))) return false;
+    }
+    if (m_filtered) {
+        for (const Condition& c : m_filter) {
+            const int i = fieldIndex(c.field);
+            if (i < 0) return false;
+            if (!sameValue(row.values.value(i), c.value)) return false;
+        }
+    }
+    return true;
+}
+
+void Dataset::rebuildVisible() {
+    const Bookmark mark = m_current >= 0 ? m_rows.at(m_visible.at(m_current)).id : 0;
+    m_visible.clear();
+    if (active()) {
+        for (int i = 0; i < m_rows.size(); ++i)
+            if (matches(m_rows.at(i))) m_visible.append(i);
+        sortRows(m_visible);
+    }
+    int current = m_visible.isEmpty() ? -1 : 0;
+    for (int i = 0; mark && i < m_visible.size(); ++i)
+        if (m_rows.at(m_visible.at(i)).id == mark) current = i;
+    emit rowsChanged();
+    setCurrent(current);
+}
+
+void Dataset::setCurrent(int row) {
+    m_current = row;
+    m_bof = m_eof = m_visible.isEmpty();
+    if (!m_visible.isEmpty()) {
+        m_bof = (row == 0);
+        m_eof = false;
+    }
+    emit currentChanged();
+}
+
+void Dataset::checkBrowse() {
+    if (m_state == State::Edit || m_state == State::Insert) post();
+}
+
+void Dataset::first() {
+    requireActive();
+    checkBrowse();
+    setCurrent(m_visible.isEmpty() ? -1 : 0);
+}
+
+void Dataset::last() {
+    requireActive();
+    checkBrowse();
+    setCurrent(int(m_visible.size()) - 1);
+    m_bof = m_visible.isEmpty();
+}
+
+void Dataset::next() {
+    requireActive();
+    checkBrowse();
+    if (m_current + 1 < m_visible.size()) {
+        setCurrent(m_current + 1);
+        m_bof = false;
+    } else {
+        m_eof = true;
+    }
+}
+
+void Dataset::prior() {
+    requireActive();
+    checkBrowse();
+    if (m_current > 0) {
+        setCurrent(m_current - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+void Dataset::moveTo(int row) {
+    requireActive();
+    checkBrowse();
+    if (row < 0 || row >= m_visible.size()) return;
+    setCurrent(row);
+    m_bof = row == 0;
+}
+
+bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
+    requireActive();
+    checkBrowse();
+    QList<int> idx;
+    for (const QString& f : fields) {
+        const int i = fieldIndex(f);
+        if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(f));
+        idx.append(i);
+    }
+    for (int r = 0; r < m_visible.size(); ++r) {
+        const Row& row = m_rows.at(m_visible.at(r));
+        bool all = true;
+        for (int k = 0; k < idx.size() && all; ++k)
+            all = sameValue(row.values.value(idx.at(k)), values.value(k));
+        if (all) {
+            setCurrent(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Dataset::locate(const QString& field, const QVariant& value) {
+    return locate(QStringList{field}, QVariantList{value});
+}
+
+void Dataset::edit() {
+    requireActive();
+    if (m_state == State::Edit || m_state == State::Insert) return;
+    if (m_current < 0) {
+        insert();
+        return;
+    }
+    m_buffer = m_rows.at(m_visible.at(m_current)).values;
+    m_state = State::Edit;
+    emit stateChanged();
+}
+
+void Dataset::insert() {
+    requireActive();
+    checkBrowse();
+    m_buffer = QVariantList(m_fields.size());
+    if (m_master && m_master->active() && !m_master->isEmpty()) {
+        const int i = fieldIndex(m_masterField);
+        if (i >= 0) m_buffer[i] = m_master->value(m_masterField);
+    }
+    m_state = State::Insert;
+    emit stateChanged();
+}
+
+void Dataset::post() {
+    if (m_state == State::Browse) return;
+    requireActive();
+    if (m_state == State::Insert) {
+        Row row;
+        row.values = m_buffer;
+        storeInsert(row);
+        row.id = m_nextId++;
+        m_rows.append(row);
+        m_state = State::Browse;
+        m_buffer.clear();
+        emit stateChanged();
+        m_current = -1;
+        rebuildVisible();
+        gotoBookmark(row.id);
+    } else {
+        Row& stored = m_rows[m_visible.at(m_current)];
+        Row after = stored;
+        after.values = m_buffer;
+        storeUpdate(stored, after);
+        stored = after;
+        m_state = State::Browse;
+        m_buffer.clear();
+        emit stateChanged();
+        rebuildVisible();
+        gotoBookmark(after.id);
+    }
+}
+
+void Dataset::cancel() {
+    if (m_state != State::Edit && m_state != State::Insert) return;
+    m_state = State::Browse;
+    m_buffer.clear();
+    emit stateChanged();
+    emit currentChanged();
+}
+
+void Dataset::remove() {
+    requireActive();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    cancel();
+    if (m_current < 0) throw Error(QStringLiteral("No hay ningún registro que borrar."));
+    const int at = m_visible.at(m_current);
+    storeDelete(m_rows.at(at));
+    const int place = m_current;
+    m_rows.removeAt(at);
+    m_current = -1;
+    rebuildVisible();
+    if (!m_visible.isEmpty()) setCurrent(std::min(place, int(m_visible.size()) - 1));
+}
+
+QStringList Dataset::fieldNames() const {
+    QStringList out;
+    for (const FieldDef& f : m_fields) out.append(f.name);
+    return out;
+}
+
+int Dataset::fieldIndex(const QString& name) const {
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+const QVariantList* Dataset::currentValues() const {
+    if (m_state == State::Edit || m_state == State::Insert) return &m_buffer;
+    if (m_current < 0) return nullptr;
+    return &m_rows.at(m_visible.at(m_current)).values;
+}
+
+QVariant Dataset::value(const QString& field) const {
+    requireActive();
+    const int i = fieldIndex(field);
+    if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(field));
+    const QVariantList* values = currentValues();
+    if (!values) return QVariant();
+    const QVariant v = values->value(i);
+    return v.isNull() ? QVariant() : v;
+}
+
+bool Dataset::isNull(const QString& field) const {
+    const QVariant v = value(field);
+    return v.isNull() || !v.isValid();
+}
+
+QString Dataset::valueText(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return QString();
+    if (v.typeId() == QMetaType::Double) return Numbers::toText(v.toDouble());
+    return v.toString();
+}
+
+QString Dataset::text(const QString& field) const { return valueText(value(field)); }
+
+int Dataset::integer(const QString& field) const {
+    const QVariant v = value(field);
+    if (v.isNull() || !v.isValid()) return 0;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty()) return 0;
+        bool ok = false;
+        const int n = s.toInt(&ok);
+        if (!ok) throw Error(QStringLiteral("«%1» no es un valor entero válido").arg(s));
+        return n;
+    }
+    return v.toInt();
+}
+
+double Dataset::number(const QString& field) const {
+    const QVariant v = value(field);
+    if (v.isNull() || !v.isValid()) return 0;
+    if (v.typeId() == QMetaType::QString) return Numbers::parse(v.toString());
+    return v.toDouble();
+}
+
+QVariant Dataset::valueAt(int row, const QString& field) const {
+    requireActive();
+    const int i = fieldIndex(field);
+    if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(field));
+    if (row < 0 || row >= m_visible.size()) return QVariant();
+    if (row == m_current && (m_state == State::Edit)) return m_buffer.value(i);
+    return m_rows.at(m_visible.at(row)).values.value(i);
+}
+
+QString Dataset::textAt(int row, const QString& field) const { return valueText(valueAt(row, field)); }
+
+QVariant Dataset::coerce(int i, const QVariant& value) const {
+    if (value.isNull() || !value.isValid()) return QVariant();
+    const FieldDef& f = m_fields.at(i);
+    if (f.type == FieldDef::Text && f.width > 0 && value.typeId() == QMetaType::QString) {
+        const QString s = value.toString();
+        if (s.size() > f.width) return s.left(f.width);
+    }
+    return value;
+}
+
+void Dataset::setValue(const QString& field, const QVariant& value) {
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw Error(QStringLiteral("El conjunto de datos «%1» no está en edición ni en inserción.")
+                        .arg(objectName()));
+    const int i = fieldIndex(field);
+    if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(field));
+    m_buffer[i] = coerce(i, value);
+}
+
+void Dataset::setFilter(const QList<Condition>& conditions) {
+    m_filter = conditions;
+    if (m_filtered && active()) {
+        checkBrowse();
+        rebuildVisible();
+    }
+}
+
+void Dataset::setFiltered(bool on) {
+    if (m_filtered == on) return;
+    if (active()) checkBrowse();
+    m_filtered = on;
+    if (active()) rebuildVisible();
+}
+
+void Dataset::setMaster(Dataset* master, const QString& field) {
+    if (m_master) disconnect(m_master, nullptr, this, nullptr);
+    m_master = master;
+    m_masterField = field;
+    if (m_master) {
+        connect(m_master, &Dataset::currentChanged, this, &Dataset::onMasterMoved);
+        connect(m_master, &QObject::destroyed, this, [this] { m_master = nullptr; });
+    }
+    if (active()) rebuildVisible();
+}
+
+void Dataset::onMasterMoved() {
+    if (!active()) return;
+    // A pending edit belongs to the row it was made on: post it before
+    // following the master (a data-aware control does the same).
+    if (m_state == State::Edit || m_state == State::Insert) {
+        const int i = fieldIndex(m_masterField);
+        if (m_state == State::Insert && i >= 0 && m_buffer.value(i).isNull()) cancel();
+        else post();
+    }
+    m_current = -1;
+    rebuildVisible();
+}
+
+Dataset::Bookmark Dataset::bookmark() const {
+    if (m_current < 0) return 0;
+    return m_rows.at(m_visible.at(m_current)).id;
+}
+
+bool Dataset::gotoBookmark(Bookmark mark) {
+    for (int i = 0; mark && i < m_visible.size(); ++i)
+        if (m_rows.at(m_visible.at(i)).id == mark) {
+            setCurrent(i);
+            return true;
+        }
+    return false;
+}
+
+// -------------------------------------------------------------------- Table
+
+Table::Table(Database* db, const QString& tableName, QObject* parent)
+    : Dataset(db, parent), m_table(tableName) {}
+
+void Table::setTableName(const QString& name) {
+    requireInactive();
+    m_table = name;
+}
+
+void Table::setIndexName(const QString& name) {
+    m_index = name;
+    m_orderFields.clear();
+    if (active()) rebuildVisible();
+}
+
+static FieldDef::Type typeOf(const QString& declared) {
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT"))) return FieldDef::Integer;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
+        t.contains(QLatin1String("DOUB")))
+        return FieldDef::Float;
+    if (t.contains(QLatin1String("BLOB"))) return FieldDef::Blob;
+    return FieldDef::Text;
+}
+
+QList<FieldDef> Table::readFields() {
+    if (!database()) throw Error(QStringLiteral("Sin base de datos"));
+    const QString name = database()->tableName(m_table);
+    QList<FieldDef> all;
+    const auto rows = database()->select(QStringLiteral("PRAGMA table_info(\"%1\")").arg(name));
+    const auto cols = database()->columns(name);
+    for (int i = 0; i < rows.size(); ++i) {
+        FieldDef f;
+        f.name = rows.at(i).value(1).toString();
+        f.type = typeOf(rows.at(i).value(2).toString());
+        f.width = cols.value(i).width;
+        all.append(f);
+    }
+    if (m_persistent.isEmpty()) return all;
+    QList<FieldDef> out;
+    for (const FieldDef& p : m_persistent) {
+        auto it = std::find_if(all.cbegin(), all.cend(), [&](const FieldDef& f) {
+            return f.name.compare(p.name, Qt::CaseInsensitive) == 0;
+        });
+        if (it == all.cend())
+            throw Error(QStringLiteral("Campo «%1» no encontrado en la tabla «%2»").arg(p.name, name));
+        FieldDef f = *it;
+        if (p.width > 0) f.width = p.width;
+        out.append(f);
+    }
+    return out;
+}
+
+static QString quoted(const QString& identifier) {
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+QList<Dataset::Row> Table::readRows() {
+    const QString name = database()->tableName(m_table);
+    QStringList cols;
+    for (const FieldDef& f : fields()) cols.append(quoted(f.name));
+    // fields() is not set yet on the first open: read them again.
+    if (cols.isEmpty())
+        for (const FieldDef& f : readFields()) cols.append(quoted(f.name));
+    m_orderFields.clear();
+    if (!m_index.isEmpty()) {
+        const auto idx = database()->select(
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name = ? "
+                           "COLLATE NOCASE AND name = ? COLLATE NOCASE"),
+            {name, m_index});
+        if (idx.isEmpty())
+            throw Error(QStringLiteral("El índice «%1» no existe en la tabla «%2»").arg(m_index, name));
+        const auto info = database()->select(
+            QStringLiteral("PRAGMA index_info(%1)").arg(quoted(idx.first().value(0).toString())));
+        for (const auto& r : info) m_orderFields.append(r.value(2).toString());
+    }
+    const auto rows = database()->select(
+        QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(cols.join(','), quoted(name)));
+    QList<Row> out;
+    out.reserve(rows.size());
+    for (const auto& r : rows) {
+        Row row;
+        row.rowid = r.value(0).toLongLong();
+        row.values = r.mid(1);
+        out.append(row);
+    }
+    return out;
+}
+
+void Table::sortRows(QList<int>& rows) const {
+    if (m_orderFields.isEmpty()) return;
+    QList<int> idx;
+    for (const QString& f : m_orderFields) idx.append(fieldIndex(f));
+    const auto& all = allRows();
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        for (int i : idx) {
+            if (i < 0) continue;
+            const QVariant& va = all.at(a).values.value(i);
+            const QVariant& vb = all.at(b).values.value(i);
+            const int c = QVariant::compare(va, vb) == QPartialOrdering::Less      ? -1
+                          : QVariant::compare(va, vb) == QPartialOrdering::Greater ? 1
+                                                                                   : 0;
+            if (c) return c < 0;
+        }
+        return false;
+    });
+}
+
+void Table::storeInsert(Row& row) {
+    const QString name = database()->tableName(m_table);
+    QStringList cols, marks;
+    for (const FieldDef& f : fields()) {
+        cols.append(quoted(f.name));
+        marks.append(QStringLiteral("?"));
+    }
+    database()->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(quoted(name), cols.join(','), marks.join(',')),
+                     row.values);
+    const auto id = database()->select(QStringLiteral("SELECT last_insert_rowid()"));
+    row.rowid = id.value(0).value(0).toLongLong();
+    // Read the row back as stored (types as the table keeps them).
+    const auto stored = database()->select(
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(','), quoted(name)),
+        {row.rowid});
+    if (!stored.isEmpty()) row.values = stored.first();
+}
+
+void Table::storeUpdate(const Row& before, Row& after) {
+    const QString name = database()->tableName(m_table);
+    QStringList sets;
+    QVariantList params;
+    QStringList cols;
+    for (int i = 0; i < fields().size(); ++i) {
+        cols.append(quoted(fields().at(i).name));
+        sets.append(quoted(fields().at(i).name) + QStringLiteral(" = ?"));
+        params.append(after.values.value(i));
+    }
+    params.append(before.rowid);
+    database()->exec(
+        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(name), sets.join(',')), params);
+    const auto stored = database()->select(
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(','), quoted(name)),
+        {before.rowid});
+    if (!stored.isEmpty()) after.values = stored.first();
+}
+
+void Table::storeDelete(const Row& row) {
+    const QString name = database()->tableName(m_table);
+    database()->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(name)), {row.rowid});
+}
+
+void Table::emptyTable() {
+    const QString name = database()->tableName(m_table);
+    database()->exec(QStringLiteral("DELETE FROM %1").arg(quoted(name)));
+    if (active()) refresh();
+}
+
+// -------------------------------------------------------------------- Query
+
+Query::Query(Database* db, QObject* parent) : Dataset(db, parent) {}
+
+void Query::clearSql() {
+    close();
+    m_lines.clear();
+    m_params.clear();
+}
+
+void Query::addSql(const QString& line) {
+    close();
+    m_lines.append(line);
+}
+
+void Query::setSql(const QString& text) {
+    clearSql();
+    m_lines = QStringList{text};
+}
+
+void Query::setParam(const QString& name, const QVariant& value) {
+    QString key = name.startsWith(QLatin1Char(':')) ? name.mid(1) : name;
+    for (auto it = m_params.begin(); it != m_params.end(); ++it)
+        if (it.key().compare(key, Qt::CaseInsensitive) == 0) {
+            it.value() = value;
+            return;
+        }
+    m_params.insert(key, value);
+}
+
+int Query::execSql() {
+    if (!database()) throw Error(QStringLiteral("Sin base de datos"));
+    close();
+    Statement st(*database(), sql());
+    st.bindNamed(m_params);
+    while (st.step()) {
+    }
+    return database()->select(QStringLiteral("SELECT changes()")).value(0).value(0).toInt();
+}
+
+QList<FieldDef> Query::readFields() {
+    if (!database()) throw Error(QStringLiteral("Sin base de datos"));
+    Statement st(*database(), sql());
+    st.bindNamed(m_params);
+    m_resultFields.clear();
+    m_resultRows.clear();
+    for (int i = 0; i < st.columnCount(); ++i) {
+        FieldDef f;
+        f.name = st.columnName(i);
+        m_resultFields.append(f);
+    }
+    while (st.step()) {
+        Row row;
+        for (int i = 0; i < st.columnCount(); ++i) row.values.append(st.value(i));
+        m_resultRows.append(row);
+    }
+    return m_resultFields;
+}
+
+QList<Dataset::Row> Query::readRows() {
+    // open() reads fields first; the rows come from the same run of the statement.
+    if (m_resultFields.isEmpty() && m_resultRows.isEmpty()) readFields();
+    QList<Row> rows;
+    rows.swap(m_resultRows);
+    m_resultFields.clear();
+    if (rows.isEmpty() && active()) {  // refresh(): run the statement again
+        readFields();
+        rows.swap(m_resultRows);
+        m_resultFields.clear();
+    }
+    return rows;
+}
+
+static void readOnly(const QString& name) {
+    throw Error(QStringLiteral("El conjunto de datos «%1» es de solo lectura.").arg(name));
+}
+
+void Query::storeInsert(Row&) { readOnly(objectName()); }
+void Query::storeUpdate(const Row&, Row&) { readOnly(objectName()); }
+void Query::storeDelete(const Row&) { readOnly(objectName()); }
+
+// ----------------------------------------------------------------- MemTable
+
+MemTable::MemTable(const QList<FieldDef>& fields, QObject* parent)
+    : Dataset(nullptr, parent), m_defs(fields) {
+    open();
+}
+
+void MemTable::emptyDataSet() {
+    m_kept.clear();
+    if (active()) refresh();
+}
+
+void MemTable::storeInsert(Row& row) {
+    row.rowid = m_nextRowid++;
+    m_kept.append(row);
+}
+
+void MemTable::storeUpdate(const Row& before, Row& after) {
+    for (Row& r : m_kept)
+        if (r.rowid == before.rowid) r.values = after.values;
+}
+
+void MemTable::storeDelete(const Row& row) {
+    m_kept.removeIf([&](const Row& r) { return r.rowid == row.rowid; });
+}
+
+void MemTable::clearIndexDefs() {
+    m_indexes.clear();
+    m_indexName.clear();
+    if (active()) rebuildVisible();
+}
+
+void MemTable::addIndexDef(const QString& name, const QStringList& fields, bool descending) {
+    m_indexes.append({name, fields, descending});
+}
+
+void MemTable::setIndexName(const QString& name) {
+    m_indexName = name;
+    if (active()) rebuildVisible();
+}
+
+void MemTable::sortRows(QList<int>& rows) const {
+    auto it = std::find_if(m_indexes.cbegin(), m_indexes.cend(), [&](const IndexDef& d) {
+        return d.name.compare(m_indexName, Qt::CaseInsensitive) == 0;
+    });
+    if (m_indexName.isEmpty() || it == m_indexes.cend()) return;
+    QList<int> idx;
+    for (const QString& f : it->fields) idx.append(fieldIndex(f));
+    const bool desc = it->descending;
+    const auto& all = allRows();
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        for (int i : idx) {
+            if (i < 0) continue;
+            const auto order = QVariant::compare(all.at(a).values.value(i), all.at(b).values.value(i));
+            if (order == QPartialOrdering::Less) return !desc;
+            if (order == QPartialOrdering::Greater) return desc;
+        }
+        return false;
+    });
+}

@@ -1,0 +1,263 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Database;
+
+// A field of a dataset: its name as the table spells it and, for texts, the
+// width that a written text is cut to (0: no limit).
+struct FieldDef {
+    enum Type { Text, Integer, Float, Blob };
+    QString name;
+    Type type = Text;
+    int width = 0;
+};
+
+// One condition of a filter: the field equals the value (a Null value matches
+// Null only). A filter is a list of them, all of which must hold; values are
+// never joined into a text.
+struct Condition {
+    QString field;
+    QVariant value;
+};
+
+// The dataset layer: the rows are read into memory when the dataset opens and
+// a post writes through at once. Field names match without regard to case;
+// values compare exactly. Navigation works on the visible rows (after filter
+// and master link). Moving while a row is being edited posts it first.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    using Bookmark = quint64;
+
+    explicit Dataset(Database* db, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    Database* database() const { return m_db; }
+
+    void open();
+    void close();
+    bool active() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    // Re-reads the rows, keeping the current row where it still exists.
+    void refresh();
+
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return m_visible.isEmpty(); }
+    int recordCount() const { return int(m_visible.size()); }
+    // 1-based number of the current row; 0 when there is none.
+    int recNo() const { return m_current < 0 ? 0 : m_current + 1; }
+    // 0-based place of the current row among the visible rows; -1 when none.
+    int currentRow() const { return m_current; }
+    void moveTo(int row);
+
+    // Exact, case-sensitive match of the values; moves to the first matching
+    // row and returns true, or stays and returns false.
+    bool locate(const QStringList& fields, const QVariantList& values);
+    bool locate(const QString& field, const QVariant& value);
+
+    void edit();
+    void insert();
+    void append() { insert(); }
+    void post();
+    void cancel();
+    void remove();
+
+    QList<FieldDef> fields() const { return m_fields; }
+    QStringList fieldNames() const;
+    // -1 when the dataset has no such field.
+    int fieldIndex(const QString& name) const;
+    bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
+
+    // Values of the current row (the edit buffer while editing). A Null reads
+    // as an invalid QVariant, "" as text, 0 as a number.
+    QVariant value(const QString& field) const;
+    bool isNull(const QString& field) const;
+    QString text(const QString& field) const;
+    int integer(const QString& field) const;
+    double number(const QString& field) const;
+    // Value of a visible row by place, for grids.
+    QVariant valueAt(int row, const QString& field) const;
+    QString textAt(int row, const QString& field) const;
+
+    // Only while editing or inserting. A text longer than the field is cut
+    // to the field's width.
+    void setValue(const QString& field, const QVariant& value);
+
+    void setFilter(const QList<Condition>& conditions);
+    QList<Condition> filter() const { return m_filter; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+
+    // Keeps only the rows whose field equals the master's current value of
+    // the same field, following the master's moves; an insert takes it.
+    void setMaster(Dataset* master, const QString& field);
+
+    Bookmark bookmark() const;
+    bool gotoBookmark(Bookmark mark);
+
+    // Text of a value as the program shows it (numbers with the comma).
+    static QString valueText(const QVariant& v);
+
+signals:
+    void stateChanged();
+    // The current row moved (also after open, close and refilter).
+    void currentChanged();
+    // The set of visible rows or a row's values changed.
+    void rowsChanged();
+
+protected:
+    struct Row {
+        QVariantList values;
+        qint64 rowid = 0;  // the stored row's identity, where there is one
+        Bookmark id = 0;
+    };
+
+    virtual QList<FieldDef> readFields() = 0;
+    virtual QList<Row> readRows() = 0;
+    // Store a new row; may set its rowid and complete its values.
+    virtual void storeInsert(Row& row) = 0;
+    virtual void storeUpdate(const Row& before, Row& after) = 0;
+    virtual void storeDelete(const Row& row) = 0;
+    // Sorting of the visible rows; default keeps the read order.
+    virtual void sortRows(QList<int>& rows) const { Q_UNUSED(rows); }
+
+    const QList<Row>& allRows() const { return m_rows; }
+    void requireActive() const;
+    void requireInactive() const;
+    // Rebuild the visible rows after filter, master or order changed.
+    void rebuildVisible();
+    static bool sameValue(const QVariant& a, const QVariant& b);
+
+private:
+    friend class Database;
+    void forgetDatabase() { m_db = nullptr; }
+    void checkBrowse();
+    const QVariantList* currentValues() const;
+    bool matches(const Row& row) const;
+    void setCurrent(int row);
+    void onMasterMoved();
+    QVariant coerce(int fieldIndex, const QVariant& value) const;
+
+    Database* m_db;
+    State m_state = State::Inactive;
+    QList<FieldDef> m_fields;
+    QList<Row> m_rows;
+    QList<int> m_visible;  // indexes into m_rows
+    int m_current = -1;    // index into m_visible
+    bool m_eof = true;
+    bool m_bof = true;
+    QVariantList m_buffer;
+    Bookmark m_nextId = 1;
+    QList<Condition> m_filter;
+    bool m_filtered = false;
+    Dataset* m_master = nullptr;
+    QString m_masterField;
+};
+
+// A table of the evaluation database. Ordered as read, or by the fields of
+// the index named with setIndexName.
+class Table : public Dataset {
+    Q_OBJECT
+public:
+    Table(Database* db, const QString& tableName, QObject* parent = nullptr);
+    QString tableName() const { return m_table; }
+    void setTableName(const QString& name);
+    // Orders the rows by the fields of one of the table's indexes.
+    void setIndexName(const QString& name);
+    // Limits the fields written through this table to those named, each with
+    // its width (the persistent fields); the table must hold every one of
+    // them, or opening fails.
+    void setPersistentFields(const QList<FieldDef>& fields) { m_persistent = fields; }
+    // Deletes every row of the table.
+    void emptyTable();
+
+protected:
+    QList<FieldDef> readFields() override;
+    QList<Row> readRows() override;
+    void storeInsert(Row& row) override;
+    void storeUpdate(const Row& before, Row& after) override;
+    void storeDelete(const Row& row) override;
+    void sortRows(QList<int>& rows) const override;
+
+private:
+    QString m_table;
+    QString m_index;
+    QStringList m_orderFields;
+    QList<FieldDef> m_persistent;
+};
+
+// A statement over the evaluation database. Lines are added and cleared as
+// the forms build them; values go in as named parameters (":pnumero"), never
+// as text. Results are read-only.
+class Query : public Dataset {
+    Q_OBJECT
+public:
+    explicit Query(Database* db, QObject* parent = nullptr);
+
+    // Closes the query and forgets its statement and parameters.
+    void clearSql();
+    void addSql(const QString& line);
+    void setSql(const QString& text);
+    QString sql() const { return m_lines.join(QLatin1Char('\n')); }
+    // Parameter names compare without regard to case.
+    void setParam(const QString& name, const QVariant& value);
+    // Runs a statement that returns no rows; returns the rows changed.
+    int execSql();
+
+protected:
+    QList<FieldDef> readFields() override;
+    QList<Row> readRows() override;
+    void storeInsert(Row& row) override;
+    void storeUpdate(const Row& before, Row& after) override;
+    void storeDelete(const Row& row) override;
+
+private:
+    QStringList m_lines;
+    QVariantMap m_params;
+    QList<FieldDef> m_resultFields;
+    QList<Row> m_resultRows;
+};
+
+// Rows held in memory only (client datasets): created open and empty from
+// field definitions; index definitions order them.
+class MemTable : public Dataset {
+    Q_OBJECT
+public:
+    MemTable(const QList<FieldDef>& fields, QObject* parent = nullptr);
+    void emptyDataSet();
+    void clearIndexDefs();
+    void addIndexDef(const QString& name, const QStringList& fields, bool descending = false);
+    void setIndexName(const QString& name);
+    QString indexName() const { return m_indexName; }
+
+protected:
+    QList<FieldDef> readFields() override { return m_defs; }
+    QList<Row> readRows() override { return m_kept; }
+    void storeInsert(Row& row) override;
+    void storeUpdate(const Row& before, Row& after) override;
+    void storeDelete(const Row& row) override;
+    void sortRows(QList<int>& rows) const override;
+
+private:
+    struct IndexDef {
+        QString name;
+        QStringList fields;
+        bool descending = false;
+    };
+    QList<FieldDef> m_defs;
+    QList<Row> m_kept;
+    QList<IndexDef> m_indexes;
+    QString m_indexName;
+    qint64 m_nextRowid = 1;
+};

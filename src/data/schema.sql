@@ -1,0 +1,146 @@
+-- Schema of the evaluation database (tolvdb.ABS).
+-- Text widths are declared as VARCHAR(n): the dataset layer cuts a text
+-- written through a field to that width.
+
+CREATE TABLE alumnos (
+    numero VARCHAR(6) NOT NULL,
+    ape1 VARCHAR(30),
+    ape2 VARCHAR(30),
+    nomb VARCHAR(30),
+    cie VARCHAR(16),
+    sexo VARCHAR(1),
+    grupo VARCHAR(3),
+    curso VARCHAR(1),
+    codigo VARCHAR(8),
+    medidas VARCHAR(3),
+    norden SMALLINT
+);
+CREATE INDEX alux ON alumnos (curso, grupo, norden);
+CREATE INDEX alumnos_numero ON alumnos (numero);
+
+-- The import writes what the source holds, so the school's texts are wider
+-- than what the school form lets the user type.
+CREATE TABLE centro (
+    codigo VARCHAR(8),
+    deno VARCHAR(100),
+    loca VARCHAR(60),
+    provi VARCHAR(40),
+    domi VARCHAR(100),
+    telefono VARCHAR(20),
+    correo VARCHAR(100)
+);
+
+-- 6th year: answers and points, one row a pupil each.
+CREATE TABLE Respuestas (
+    numero VARCHAR(6),
+    cie VARCHAR(16),
+    ct11 VARCHAR(3), ct12 VARCHAR(3), ct13 VARCHAR(3), ct21 VARCHAR(3), ct22 VARCHAR(3), ct23 VARCHAR(3), ct24 VARCHAR(3), ct25 VARCHAR(3),
+    ct26 VARCHAR(3), ct31 VARCHAR(3), ct32 VARCHAR(3), ct33 VARCHAR(3), ct34 VARCHAR(3), ct41 VARCHAR(3), ct42 VARCHAR(3), ct43 VARCHAR(3),
+    ct44 VARCHAR(3), ct45 VARCHAR(3), ct46 VARCHAR(3), ct51 VARCHAR(3), ct52 VARCHAR(3), ct53 VARCHAR(3), ct54 VARCHAR(3), ct55 VARCHAR(3),
+    ct56 VARCHAR(3), ct61 VARCHAR(3), ct62 VARCHAR(3), ct63 VARCHAR(3), ct64 VARCHAR(3), ct65 VARCHAR(3), ct71 VARCHAR(3), ct72 VARCHAR(3),
+    ct73 VARCHAR(3), ct74 VARCHAR(3), ct75 VARCHAR(3), ct76 VARCHAR(3), ct81 VARCHAR(3), ct82 VARCHAR(3), ct83 VARCHAR(3), ct84 VARCHAR(3),
+    ma11 VARCHAR(3), ma12 VARCHAR(3), ma13 VARCHAR(3), ma14 VARCHAR(3), ma15 VARCHAR(3), ma21 VARCHAR(3), ma22 VARCHAR(3), ma23 VARCHAR(3),
+    ma24 VARCHAR(3), ma25 VARCHAR(3), ma31 VARCHAR(3), ma32 VARCHAR(3), ma33 VARCHAR(3), ma34 VARCHAR(3), ma35 VARCHAR(3), ma36 VARCHAR(3),
+    ma41 VARCHAR(3), ma42 VARCHAR(3), ma43 VARCHAR(3), ma44 VARCHAR(3), ma51 VARCHAR(3), ma52 VARCHAR(3), ma53 VARCHAR(3), ma54 VARCHAR(3),
+    ma55 VARCHAR(3), ma61 VARCHAR(3), ma62 VARCHAR(3), ma63 VARCHAR(3), ma64 VARCHAR(3), ma71 VARCHAR(3), ma72 VARCHAR(3), ma73 VARCHAR(3),
+    ma74 VARCHAR(3), ma75 VARCHAR(3), ma76 VARCHAR(3), lc11 VARCHAR(3), lc12 VARCHAR(3), lc13 VARCHAR(3), lc14 VARCHAR(3), lc15 VARCHAR(3),
+    lc16 VARCHAR(3), lc17 VARCHAR(3), lc21 VARCHAR(3), lc22 VARCHAR(3), lc23 VARCHAR(3), lc24 VARCHAR(3), lc25 VARCHAR(3), lc26 VARCHAR(3),
+    lc31 VARCHAR(3), lc32 VARCHAR(3), lc33 VARCHAR(3), lc34 VARCHAR(3), lc35 VARCHAR(3), lc36 VARCHAR(3), lc37 VARCHAR(3), lc38 VARCHAR(3),
+    lc39 VARCHAR(3), lc3a VARCHAR(3), lc41 VARCHAR(3), lc42 VARCHAR(3), lc43 VARCHAR(3), lc44 VARCHAR(3), lc45 VARCHAR(3), lc46 VARCHAR(3),
+    lc47 VARCHAR(3), lc48 VARCHAR(3), lc51 VARCHAR(3), lc52 VARCHAR(3), lc53 VARCHAR(3), lc54 VARCHAR(3), lc55 VARCHAR(3), le11 VARCHAR(3),
+    le12 VARCHAR(3), le13 VARCHAR(3), le14 VARCHAR(3), le15 VARCHAR(3), le16 VARCHAR(3), le17 VARCHAR(3), le18 VARCHAR(3), le19 VARCHAR(3),
+    le21 VARCHAR(3), le22 VARCHAR(3), le23 VARCHAR(3), le24 VARCHAR(3), le25 VARCHAR(3), le26 VARCHAR(3), le27 VARCHAR(3), le28 VARCHAR(3)
+);
+CREATE TABLE Puntuacion (
+    numero VARCHAR(6),
+    cie VARCHAR(16),
+    ct11 VARCHAR(3), ct12 VARCHAR(3), ct13 VARCHAR(3), ct21 VARCHAR(3), ct22 VARCHAR(3), ct23 VARCHAR(3), ct24 VARCHAR(3), ct25 VARCHAR(3),
+    ct26 VARCHAR(3), ct31 VARCHAR(3), ct32 VARCHAR(3), ct33 VARCHAR(3), ct34 VARCHAR(3), ct41 VARCHAR(3), ct42 VARCHAR(3), ct43 VARCHAR(3),
+    ct44 VARCHAR(3), ct45 VARCHAR(3), ct46 VARCHAR(3), ct51 VARCHAR(3), ct52 VARCHAR(3), ct53 VARCHAR(3), ct54 VARCHAR(3), ct55 VARCHAR(3),
+    ct56 VARCHAR(3), ct61 VARCHAR(3), ct62 VARCHAR(3), ct63 VARCHAR(3), ct64 VARCHAR(3), ct65 VARCHAR(3), ct71 VARCHAR(3), ct72 VARCHAR(3),
+    ct73 VARCHAR(3), ct74 VARCHAR(3), ct75 VARCHAR(3), ct76 VARCHAR(3), ct81 VARCHAR(3), ct82 VARCHAR(3), ct83 VARCHAR(3), ct84 VARCHAR(3),
+    ma11 VARCHAR(3), ma12 VARCHAR(3), ma13 VARCHAR(3), ma14 VARCHAR(3), ma15 VARCHAR(3), ma21 VARCHAR(3), ma22 VARCHAR(3), ma23 VARCHAR(3),
+    ma24 VARCHAR(3), ma25 VARCHAR(3), ma31 VARCHAR(3), ma32 VARCHAR(3), ma33 VARCHAR(3), ma34 VARCHAR(3), ma35 VARCHAR(3), ma36 VARCHAR(3),
+    ma41 VARCHAR(3), ma42 VARCHAR(3), ma43 VARCHAR(3), ma44 VARCHAR(3), ma51 VARCHAR(3), ma52 VARCHAR(3), ma53 VARCHAR(3), ma54 VARCHAR(3),
+    ma55 VARCHAR(3), ma61 VARCHAR(3), ma62 VARCHAR(3), ma63 VARCHAR(3), ma64 VARCHAR(3), ma71 VARCHAR(3), ma72 VARCHAR(3), ma73 VARCHAR(3),
+    ma74 VARCHAR(3), ma75 VARCHAR(3), ma76 VARCHAR(3), lc11 VARCHAR(3), lc12 VARCHAR(3), lc13 VARCHAR(3), lc14 VARCHAR(3), lc15 VARCHAR(3),
+    lc16 VARCHAR(3), lc17 VARCHAR(3), lc21 VARCHAR(3), lc22 VARCHAR(3), lc23 VARCHAR(3), lc24 VARCHAR(3), lc25 VARCHAR(3), lc26 VARCHAR(3),
+    lc31 VARCHAR(3), lc32 VARCHAR(3), lc33 VARCHAR(3), lc34 VARCHAR(3), lc35 VARCHAR(3), lc36 VARCHAR(3), lc37 VARCHAR(3), lc38 VARCHAR(3),
+    lc39 VARCHAR(3), lc3a VARCHAR(3), lc41 VARCHAR(3), lc42 VARCHAR(3), lc43 VARCHAR(3), lc44 VARCHAR(3), lc45 VARCHAR(3), lc46 VARCHAR(3),
+    lc47 VARCHAR(3), lc48 VARCHAR(3), lc51 VARCHAR(3), lc52 VARCHAR(3), lc53 VARCHAR(3), lc54 VARCHAR(3), lc55 VARCHAR(3), le11 VARCHAR(3),
+    le12 VARCHAR(3), le13 VARCHAR(3), le14 VARCHAR(3), le15 VARCHAR(3), le16 VARCHAR(3), le17 VARCHAR(3), le18 VARCHAR(3), le19 VARCHAR(3),
+    le21 VARCHAR(3), le22 VARCHAR(3), le23 VARCHAR(3), le24 VARCHAR(3), le25 VARCHAR(3), le26 VARCHAR(3), le27 VARCHAR(3), le28 VARCHAR(3)
+);
+CREATE INDEX respuestas_numero ON Respuestas (numero);
+CREATE INDEX puntuacion_numero ON Puntuacion (numero);
+
+-- 3rd year.
+CREATE TABLE Respu3 (
+    numero VARCHAR(6),
+    cie VARCHAR(16),
+    ma11 VARCHAR(3), ma12 VARCHAR(3), ma13 VARCHAR(3), ma14 VARCHAR(3), ma15 VARCHAR(3), ma21 VARCHAR(3), ma22 VARCHAR(3), ma23 VARCHAR(3),
+    ma24 VARCHAR(3), ma25 VARCHAR(3), ma31 VARCHAR(3), ma32 VARCHAR(3), ma33 VARCHAR(3), ma34 VARCHAR(3), ma35 VARCHAR(3), ma41 VARCHAR(3),
+    ma42 VARCHAR(3), ma43 VARCHAR(3), ma44 VARCHAR(3), ma45 VARCHAR(3), ma51 VARCHAR(3), ma52 VARCHAR(3), ma53 VARCHAR(3), ma54 VARCHAR(3),
+    ma55 VARCHAR(3), cl11 VARCHAR(3), cl12 VARCHAR(3), cl13 VARCHAR(3), cl14 VARCHAR(3), cl15 VARCHAR(3), cl16 VARCHAR(3), cl17 VARCHAR(3),
+    cl18 VARCHAR(3), cl21 VARCHAR(3), cl22 VARCHAR(3), cl23 VARCHAR(3), cl24 VARCHAR(3), cl25 VARCHAR(3), cl26 VARCHAR(3), cl27 VARCHAR(3),
+    cl28 VARCHAR(3), le31 VARCHAR(3), le32 VARCHAR(3), le33 VARCHAR(3), le34 VARCHAR(3), le35 VARCHAR(3), le41 VARCHAR(3), le42 VARCHAR(3),
+    le43 VARCHAR(3), le44 VARCHAR(3), le45 VARCHAR(3), le46 VARCHAR(3), le47 VARCHAR(3), le48 VARCHAR(3), le51 VARCHAR(3), le52 VARCHAR(3),
+    le53 VARCHAR(3), le54 VARCHAR(3), le55 VARCHAR(3)
+);
+CREATE TABLE Puntu3 (
+    numero VARCHAR(6),
+    cie VARCHAR(16),
+    ma11 VARCHAR(3), ma12 VARCHAR(3), ma13 VARCHAR(3), ma14 VARCHAR(3), ma15 VARCHAR(3), ma21 VARCHAR(3), ma22 VARCHAR(3), ma23 VARCHAR(3),
+    ma24 VARCHAR(3), ma25 VARCHAR(3), ma31 VARCHAR(3), ma32 VARCHAR(3), ma33 VARCHAR(3), ma34 VARCHAR(3), ma35 VARCHAR(3), ma41 VARCHAR(3),
+    ma42 VARCHAR(3), ma43 VARCHAR(3), ma44 VARCHAR(3), ma45 VARCHAR(3), ma51 VARCHAR(3), ma52 VARCHAR(3), ma53 VARCHAR(3), ma54 VARCHAR(3),
+    ma55 VARCHAR(3), cl11 VARCHAR(3), cl12 VARCHAR(3), cl13 VARCHAR(3), cl14 VARCHAR(3), cl15 VARCHAR(3), cl16 VARCHAR(3), cl17 VARCHAR(3),
+    cl18 VARCHAR(3), cl21 VARCHAR(3), cl22 VARCHAR(3), cl23 VARCHAR(3), cl24 VARCHAR(3), cl25 VARCHAR(3), cl26 VARCHAR(3), cl27 VARCHAR(3),
+    cl28 VARCHAR(3), le31 VARCHAR(3), le32 VARCHAR(3), le33 VARCHAR(3), le34 VARCHAR(3), le35 VARCHAR(3), le41 VARCHAR(3), le42 VARCHAR(3),
+    le43 VARCHAR(3), le44 VARCHAR(3), le45 VARCHAR(3), le46 VARCHAR(3), le47 VARCHAR(3), le48 VARCHAR(3), le51 VARCHAR(3), le52 VARCHAR(3),
+    le53 VARCHAR(3), le54 VARCHAR(3), le55 VARCHAR(3)
+);
+CREATE INDEX respu3_numero ON Respu3 (numero);
+CREATE INDEX puntu3_numero ON Puntu3 (numero);
+
+CREATE TABLE Observa6 (
+    numero VARCHAR(6),
+    observa TEXT
+);
+CREATE INDEX numero ON Observa6 (numero);
+
+CREATE TABLE Observacentro (
+    id VARCHAR(1),
+    observacen TEXT
+);
+
+CREATE TABLE Escudo (
+    blason BLOB,
+    nudo VARCHAR(10)
+);
+
+-- Work table of the reports.
+CREATE TABLE temporal (
+    Orden INTEGER,
+    norden SMALLINT,
+    alumno VARCHAR(90),
+    CL VARCHAR(5),
+    CL_literal VARCHAR(15),
+    CLC VARCHAR(5),
+    CLE VARCHAR(5),
+    CM VARCHAR(5),
+    CM_literal VARCHAR(15),
+    CCT VARCHAR(5),
+    CCT_literal VARCHAR(15),
+    CALI VARCHAR(5),
+    CALI_literal VARCHAR(15),
+    observa TEXT,
+    sexo VARCHAR(1),
+    cie VARCHAR(16),
+    curso VARCHAR(1),
+    grupo VARCHAR(3),
+    control VARCHAR(1),
+    Prueba VARCHAR(30),
+    codigo VARCHAR(8),
+    medidas VARCHAR(4),
+    numero VARCHAR(6)
+);

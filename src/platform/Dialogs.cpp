@@ -1,0 +1,54 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace Dialogs {
+
+namespace {
+bool g_scripted = false;
+QList<QMessageBox::StandardButton> g_answers;
+QList<Shown> g_shown;
+}  // namespace
+
+QString programName() { return QStringLiteral("Tolvaner"); }
+
+QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
+                                 const QString& text, QMessageBox::StandardButtons buttons,
+                                 QMessageBox::StandardButton defaultButton) {
+    if (g_scripted) {
+        g_shown.append({icon, caption, text, buttons});
+        if (!g_answers.isEmpty()) return g_answers.takeFirst();
+        if (defaultButton != QMessageBox::NoButton) return defaultButton;
+        return (buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::NoButton;
+    }
+    QMessageBox box(icon, caption, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void plainMessage(const QString& text) {
+    show(QApplication::activeWindow(), QMessageBox::NoIcon, programName(), text);
+}
+
+void errorBox(const QString& text) {
+    show(QApplication::activeWindow(), QMessageBox::Critical, programName(), text);
+}
+
+void setScripted(bool on) {
+    g_scripted = on;
+    g_answers.clear();
+    g_shown.clear();
+}
+
+bool scripted() { return g_scripted; }
+
+void queueAnswer(QMessageBox::StandardButton answer) { g_answers.append(answer); }
+
+QList<Shown> takeShown() {
+    QList<Shown> out;
+    out.swap(g_shown);
+    return out;
+}
+
+}  // namespace Dialogs

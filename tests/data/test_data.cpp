@@ -1,0 +1,281 @@
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "data/Datos.h"
+#include "data/DeliveredDatabase.h"
+#include "platform/Error.h"
+#include "support/TestEnv.h"
+
+class TestData : public QObject {
+    Q_OBJECT
+private slots:
+    void deliveredDatabaseIsEncryptedAndHoldsItsRows();
+    void wrongKeyAndMissingFileAreClearErrors();
+    void componentsStartClosedAndMemTablesOpenEmpty();
+    void namesMatchWithoutRegardToCase();
+    void scratchQueryLeftOpenIsClosedByNextUse();
+    void textsAreCutToTheFieldWidth();
+    void nullStaysNull();
+    void pupilNameKeepsItsPartsWhenOneIsNull();
+    void filterTakesValuesNotText();
+    void detailFollowsItsMaster();
+    void transactionLeavesNothingHalfWritten();
+    void locateIsExactAndCaseSensitive();
+    void memTableIndexOrdersRows();
+    void compactKeepsData();
+};
+
+void TestData::deliveredDatabaseIsEncryptedAndHoldsItsRows() {
+    TestEnv env;
+    QFile f(env.databasePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(!f.read(16).startsWith("SQLite format 3"));
+    auto* dm = DMdatos;
+    dm->Tescudo->open();
+    QCOMPARE(dm->Tescudo->recordCount(), 1);
+    QImage shield;
+    QVERIFY(shield.loadFromData(dm->Tescudo->value("blason").toByteArray()));
+    const auto ids = dm->BDID->select("SELECT id FROM Observacentro ORDER BY id");
+    QCOMPARE(ids.size(), 2);
+    QCOMPARE(ids.at(0).value(0).toString(), QString("3"));
+    QCOMPARE(ids.at(1).value(0).toString(), QString("6"));
+    // The delivered file is never overwritten.
+    QVERIFY_THROWS_EXCEPTION(Error, DeliveredDatabase::create(env.databasePath(), env.key()));
+}
+
+void TestData::wrongKeyAndMissingFileAreClearErrors() {
+    TestEnv env(TestEnv::NoDataModule);
+    const QByteArray before = [&] {
+        QFile f(env.databasePath());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    try {
+        TDMdatos dm(env.databasePath(), "otraclaveotraclave");
+        QFAIL("a wrong key must be refused");
+    } catch (const Error& e) {
+        QVERIFY(e.message().contains(QDir::toNativeSeparators(env.databasePath())));
+        QVERIFY(!e.message().contains("otraclave"));
+    }
+    QFile f(env.databasePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+
+    const QString missing = env.installDir() + "/nada.ABS";
+    try {
+        TDMdatos dm(missing, env.key());
+        QFAIL("a missing file must be refused");
+    } catch (const Error& e) {
+        QVERIFY(e.message().contains(QDir::toNativeSeparators(missing)));
+    }
+    QVERIFY(!QFile::exists(missing));
+}
+
+void TestData::componentsStartClosedAndMemTablesOpenEmpty() {
+    TestEnv env;
+    auto* dm = DMdatos;
+    QVERIFY(dm->BDID->connected());
+    for (Dataset* d : dm->findChildren<Dataset*>()) {
+        if (qobject_cast<MemTable*>(d)) {
+            QVERIFY2(d->active() && d->isEmpty(), qPrintable(d->objectName()));
+        } else {
+            QVERIFY2(!d->active(), qPrintable(d->objectName()));
+        }
+    }
+    QCOMPARE(dm->CDScentro->fieldNames().size(), 23);
+    QCOMPARE(dm->CDScentrogrupo->fieldNames().size(), 9);
+}
+
+void TestData::namesMatchWithoutRegardToCase() {
+    TestEnv env;
+    auto* dm = DMdatos;
+    Table t(dm->BDID, "puntuacion");
+    t.open();
+    QVERIFY(t.hasField("LC3A"));
+    Table tmp(dm->BDID, "TEMPORAL");
+    tmp.open();
+    tmp.insert();
+    tmp.setValue("orden", 3);
+    tmp.setValue("ALUMNO", "Ana");
+    tmp.post();
+    QCOMPARE(tmp.integer("Orden"), 3);
+    Table r3(dm->BDID, "respu3");
+    r3.open();
+    QCOMPARE(r3.fieldNames().size(), 2 + 59);
+    QCOMPARE(t.fieldNames().size(), 2 + 128);
+}
+
+void TestData::scratchQueryLeftOpenIsClosedByNextUse() {
+    TestEnv env;
+    auto* q = DMdatos->Qayu;
+    q->clearSql();
+    q->addSql("SELECT numero FROM alumnos");
+    q->open();
+    QVERIFY(q->active());
+    // An error left it open; the next use starts by closing it.
+    q->clearSql();
+    QVERIFY(!q->active());
+    q->addSql("SELECT count(*) AS n FROM alumnos WHERE curso = :pcurso");
+    q->setParam("pcurso", "6");
+    q->open();
+    QCOMPARE(q->integer("n"), 0);
+    // A failing statement raises a clear error and leaves the query usable.
+    q->clearSql();
+    q->addSql("SELECT nada FROM ninguna");
+    QVERIFY_THROWS_EXCEPTION(Error, q->open());
+    q->clearSql();
+    q->addSql("SELECT 1 AS uno");
+    q->open();
+    QCOMPARE(q->integer("uno"), 1);
+}
+
+void TestData::textsAreCutToTheFieldWidth() {
+    TestEnv env;
+    auto* t = DMdatos->Talu;
+    t->open();
+    t->insert();
+    t->setValue("numero", "000001");
+    t->setValue("ape1", QString(31, QChar(u'Ñ')));
+    t->setValue("grupo", "ABCD");
+    t->post();
+    const auto row = DMdatos->BDID->select("SELECT ape1, grupo FROM alumnos");
+    QCOMPARE(row.at(0).value(0).toString(), QString(30, QChar(u'Ñ')));
+    QCOMPARE(row.at(0).value(1).toString(), QString("ABC"));
+}
+
+void TestData::nullStaysNull() {
+    TestEnv env;
+    env.addPupil("000001", "6", "A", 1);
+    auto* t = DMdatos->Talu;
+    t->open();
+    QVERIFY(t->isNull("medidas"));
+    t->edit();
+    t->setValue("nomb", "Luis");
+    t->post();
+    QVERIFY(t->isNull("medidas"));
+    QVERIFY(DMdatos->BDID->select("SELECT medidas FROM alumnos").at(0).value(0).isNull());
+    QCOMPARE(t->text("medidas"), QString());
+}
+
+void TestData::pupilNameKeepsItsPartsWhenOneIsNull() {
+    TestEnv env;
+    DMdatos->BDID->exec(
+        "INSERT INTO alumnos (numero, curso, grupo, norden, nomb, ape1, ape2) "
+        "VALUES ('1','6','A',1,'Ana','Ruiz',NULL)");
+    auto* q = DMdatos->Q6;
+    q->open();
+    QCOMPARE(q->text("alumno"), QString("Ana Ruiz "));
+}
+
+void TestData::filterTakesValuesNotText() {
+    TestEnv env;
+    env.addPupil("1", "6", "A'B", 1);
+    env.addPupil("2", "6", "A", 2);
+    env.addPupil("3", "6", "", 3);
+    auto* q = DMdatos->Q6;
+    q->open();
+    q->setFilter({{"grupo", "A'B"}});
+    q->setFiltered(true);
+    QCOMPARE(q->recordCount(), 1);
+    QCOMPARE(q->text("numero"), QString("1"));
+    q->setFilter({{"grupo", ""}});
+    QCOMPARE(q->recordCount(), 1);
+    QCOMPARE(q->text("numero"), QString("3"));
+    q->setFiltered(false);
+    QCOMPARE(q->recordCount(), 3);
+    // The filter is kept while switched off.
+    q->setFiltered(true);
+    QCOMPARE(q->recordCount(), 1);
+}
+
+void TestData::detailFollowsItsMaster() {
+    TestEnv env;
+    env.addPupil("1", "6", "A", 1);
+    env.addPupil("2", "6", "A", 2);
+    DMdatos->BDID->exec("INSERT INTO Observa6 (numero, observa) VALUES ('2', 'lee bien')");
+    auto* q = DMdatos->Q6;
+    auto* o = DMdatos->Observaciones6;
+    q->open();
+    o->open();
+    QVERIFY(o->isEmpty());
+    q->next();
+    QCOMPARE(o->text("observa"), QString("lee bien"));
+    // A pending edit lands on the pupil it was made for.
+    o->edit();
+    o->setValue("observa", "lee muy bien");
+    q->first();
+    QVERIFY(o->isEmpty());
+    o->insert();
+    QCOMPARE(o->text("numero"), QString("1"));
+    o->setValue("observa", "atento");
+    q->next();
+    const auto rows = DMdatos->BDID->select("SELECT numero, observa FROM Observa6 ORDER BY numero");
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).value(1).toString(), QString("atento"));
+    QCOMPARE(rows.at(1).value(1).toString(), QString("lee muy bien"));
+}
+
+void TestData::transactionLeavesNothingHalfWritten() {
+    TestEnv env;
+    auto* db = DMdatos->BDID;
+    try {
+        Transaction t(*db);
+        db->exec("INSERT INTO Respuestas (numero) VALUES ('1')");
+        db->exec("INSERT INTO ninguna (numero) VALUES ('1')");
+        t.commit();
+    } catch (const Error&) {
+    }
+    QCOMPARE(db->select("SELECT count(*) FROM Respuestas").at(0).value(0).toInt(), 0);
+    {
+        Transaction t(*db);
+        db->exec("INSERT INTO Respuestas (numero) VALUES ('1')");
+        t.commit();
+    }
+    QCOMPARE(db->select("SELECT count(*) FROM Respuestas").at(0).value(0).toInt(), 1);
+}
+
+void TestData::locateIsExactAndCaseSensitive() {
+    TestEnv env;
+    env.addPupil("a1", "6", "A", 1);
+    env.addPupil("A1", "6", "A", 2);
+    auto* t = DMdatos->Talu;
+    t->open();
+    QVERIFY(t->locate("numero", "A1"));
+    QCOMPARE(t->integer("norden"), 2);
+    QVERIFY(!t->locate("numero", "a"));
+    QCOMPARE(t->integer("norden"), 2);
+    QVERIFY(t->locate(QStringList{"numero", "norden"}, QVariantList{"a1", 1}));
+}
+
+void TestData::memTableIndexOrdersRows() {
+    TestEnv env;
+    auto* m = DMdatos->CDScentrogrupo;
+    for (int i : {3, 1, 2}) {
+        m->append();
+        m->setValue("orden", i);
+        m->post();
+    }
+    m->addIndexDef("porOrden", {"orden"});
+    m->setIndexName("porOrden");
+    m->first();
+    QCOMPARE(m->integer("orden"), 1);
+    m->last();
+    QCOMPARE(m->integer("orden"), 3);
+    m->emptyDataSet();
+    QVERIFY(m->isEmpty() && m->active());
+}
+
+void TestData::compactKeepsData() {
+    TestEnv env;
+    env.addPupil("1", "6", "A", 1);
+    auto* db = DMdatos->BDID;
+    db->disconnect();
+    db->compact();
+    QVERIFY(!db->connected());
+    db->connect();
+    QCOMPARE(db->select("SELECT count(*) FROM alumnos").at(0).value(0).toInt(), 1);
+}
+
+QTEST_MAIN(TestData)
+#include "test_data.moc"
