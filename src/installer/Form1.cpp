@@ -1,0 +1,234 @@
+#include "Form1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStringList>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+#include "platform/Error.h"
+#include "platform/InstanceGuard.h"
+#include "platform/Settings.h"
+
+namespace {
+
+QFont arialBold(int pixels) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    return font;
+}
+
+QString native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// Copies src beside dst under a temporary name and only then moves it into
+// place, so that a failed copy leaves any old dst untouched. beforeCommit runs
+// once the copy is complete and can still stop the replacement.
+bool copyReplacing(const QString& src, const QString& dst,
+                   const std::function<bool()>& beforeCommit = {}) {
+    QFile in(src);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QSaveFile out(dst);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    for (;;) {
+        const QByteArray block = in.read(1 << 20);
+        if (block.isEmpty()) {
+            if (in.error() != QFileDevice::NoError || !in.atEnd()) {
+                out.cancelWriting();
+                return false;
+            }
+            break;
+        }
+        if (out.write(block) != block.size()) {
+            out.cancelWriting();
+            return false;
+        }
+    }
+    if (beforeCommit && !beforeCommit()) {
+        out.cancelWriting();
+        return false;
+    }
+    // Keep the source's permissions: a program file must stay executable.
+    return out.commit() && QFile::setPermissions(dst, in.permissions());
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Evalaución Final individualizada (Mayo 2016)"));
+    setFixedSize(576, 391);
+    setFont(arialBold(16));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xB1, 0xDB, 0xF8));  // Windows colour 16309681
+    setPalette(pal);
+
+    Label1 = new QLabel(QStringLiteral("INSTALACIÓN  PROGRAMA \nEVALUACIÓN INDIVIDUALIZADA"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(88, 8, 401, 49);
+    Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label1->setFont(arialBold(19));
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(64, 82, 465, 183);
+    Memo1->setFont(arialBold(11));
+    Memo1->setReadOnly(true);
+    Memo1->hide();
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    installDir_ = Settings::installDir();
+    stagingDir_ = Settings::stagingDir();
+}
+
+QString TForm1::programFileName(const QString& base) {
+#ifdef Q_OS_WIN
+    return base + QStringLiteral(".exe");
+#else
+    return base;
+#endif
+}
+
+QString TForm1::backupFileName(const QString& tableName, const QDateTime& when) {
+    return tableName + when.toString(QStringLiteral(".yyyy-MM-dd_HHmmss")) + QStringLiteral(".bak");
+}
+
+// The work starts once the window is on screen, whether or not it ever
+// becomes the active window.
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (started_) return;
+    started_ = true;
+    QTimer::singleShot(0, this, &TForm1::FormActivate);
+}
+
+// Closing in the middle of the copies would leave a half-done installation.
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (working_)
+        event->ignore();
+    else
+        QWidget::closeEvent(event);
+}
+
+void TForm1::FormActivate() {
+    working_ = true;
+    saberpathycodigo();
+    ARRANCA();
+}
+
+void TForm1::addLine(const QString& line) {
+    Memo1->appendPlainText(line);
+    const QByteArray text = line.toUtf8() + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    std::fflush(stdout);
+}
+
+void TForm1::fail(const QString& line) {
+    failed_ = true;
+    addLine(line);
+}
+
+void TForm1::saberpathycodigo() {
+    QCoreApplication::processEvents();
+    Memo1->show();
+    Memo1->clear();
+    const QString shown = native(installDir_);
+    if (QFileInfo(installDir_).isDir())
+        addLine(QStringLiteral("Ya existe el directorio: ") + shown);
+    else if (QDir().mkpath(installDir_))
+        addLine(QStringLiteral("Creado directorio:") + shown);
+    else
+        fail(QStringLiteral("NO se ha podido crear el directorio: ") + shown);
+    QCoreApplication::processEvents();
+}
+
+bool TForm1::copyTable(const QString& entry) {
+    const QString source = stagingDir_ + '/' + entry;
+    const QString target = installDir_ + '/' + entry;
+    const QString failure = QStringLiteral("NO se ha podido copiar la tabla ") + entry;
+
+    if (!QFileInfo(source).isFile()) {
+        fail(failure + QStringLiteral(": no está en ") + native(stagingDir_));
+        return false;
+    }
+
+    // The main program started from the installation folder has this
+    // database open: never replace it under its feet.
+    if (QFileInfo::exists(target)) {
+        bool running = true;
+        try {
+            running =
+                isProgramRunning(installDir_ + '/' + programFileName(QStringLiteral("Tolvaner")));
+        } catch (const Error&) {
+            // Unknown counts as running: the school's data come first.
+        }
+        if (running) {
+            fail(failure + QStringLiteral(": el programa Tolvaner está abierto. Ciérrelo y vuelva "
+                                          "a instalar."));
+            return false;
+        }
+    }
+
+    QString backupLine;
+    const auto keepOldFile = [&]() {
+        if (!QFileInfo::exists(target)) return true;
+        const QDateTime now = QDateTime::currentDateTime();
+        QString backup = installDir_ + '/' + backupFileName(entry, now);
+        for (int n = 2; QFileInfo::exists(backup); ++n)
+            backup = installDir_ + '/' + backupFileName(entry + '-' + QString::number(n), now);
+        if (!QFile::copy(target, backup)) return false;
+        backupLine =
+            QStringLiteral("Guardada la tabla anterior como ") + QFileInfo(backup).fileName();
+        return true;
+    };
+    if (!copyReplacing(source, target, keepOldFile)) {
+        if (!backupLine.isEmpty()) addLine(backupLine);
+        fail(failure + QStringLiteral(" en ") + native(installDir_));
+        return false;
+    }
+    if (!backupLine.isEmpty()) addLine(backupLine);
+    addLine(QStringLiteral("SÍ copiada la tabla ") + entry + QStringLiteral(" en ") +
+            native(installDir_));
+    return true;
+}
+
+void TForm1::copyProgramFile(const QString& fileName) {
+    const QString source = stagingDir_ + '/' + fileName;
+    if (!QFileInfo(source).isFile()) return;
+    if (!copyReplacing(source, installDir_ + '/' + fileName))
+        fail(QStringLiteral("NO se ha podido copiar el archivo ") + fileName +
+             QStringLiteral(" en ") + native(installDir_));
+}
+
+void TForm1::ARRANCA() {
+    const QStringList tables{QString::fromLatin1(Settings::kDatabaseFileName)};
+    for (const QString& entry : tables) copyTable(entry);
+
+    copyProgramFile(programFileName(QStringLiteral("Tolvaner")));
+    copyProgramFile(QStringLiteral("midas.dll"));
+    copyProgramFile(programFileName(QStringLiteral("interno")));
+
+    QCoreApplication::processEvents();
+    working_ = false;
+    if (failed_) {
+        // Leave the window open so that the lines can be read.
+        addLine(QStringLiteral("La instalación NO se ha completado. Cierre esta ventana."));
+        return;
+    }
+    close();
+    QCoreApplication::quit();
+}

@@ -1,0 +1,278 @@
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "Form1.h"
+
+// Runs the built installer as the set-up does, in a temporary staging and
+// installation folder named by its own settings file.
+class TestInstaller : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> tmp_;
+    QString config_;
+    QString inst_;
+    QString stage_;
+
+    const QString tolvaner_ = TForm1::programFileName("Tolvaner");
+    const QString interno_ = TForm1::programFileName("interno");
+    const QString finalFailureLine_ = "La instalación NO se ha completado. Cierre esta ventana.";
+
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+        f.write(bytes);
+    }
+
+    static QByteArray readFile(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    // Every entry of a folder with its contents.
+    static QMap<QString, QByteArray> contents(const QString& dir) {
+        QMap<QString, QByteArray> map;
+        const QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden |
+                                                      QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : names) map.insert(name, readFile(dir + '/' + name));
+        return map;
+    }
+
+    void setPaths(const QString& inst) {
+        inst_ = QDir::cleanPath(inst);
+        QSettings ini(config_, QSettings::IniFormat);
+        ini.setValue("paths/install", inst_);
+        ini.setValue("paths/staging", stage_);
+    }
+
+    QString nat(const QString& p) const { return QDir::toNativeSeparators(p); }
+
+    std::unique_ptr<QProcess> start() {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TOLVANER_CONFIG", config_);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p->setProcessEnvironment(env);
+        p->setProgram(TOLVANER_INSTALLER_BIN);
+        p->start();
+        return p;
+    }
+
+    static QStringList lines(QProcess& p) {
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // A run that goes well closes its window by itself and ends with status 0.
+    QStringList runToEnd() {
+        auto p = start();
+        if (!p->waitForFinished(30000)) {
+            p->kill();
+            p->waitForFinished();
+            qWarning("the installer did not end by itself");
+            return {"<did not end>"};
+        }
+        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+            return {QString("<exit code %1>").arg(p->exitCode())};
+        return lines(*p);
+    }
+
+    // A failed run keeps its window open: wait for its last line, check that
+    // it is still there a moment later, then end it.
+    QStringList runFailing() {
+        auto p = start();
+        QByteArray out;
+        QElapsedTimer t;
+        t.start();
+        while (!out.contains(finalFailureLine_.toUtf8()) && t.elapsed() < 30000 &&
+               p->state() != QProcess::NotRunning) {
+            p->waitForReadyRead(200);
+            out += p->readAllStandardOutput();
+        }
+        const bool stillOpen = !p->waitForFinished(700);
+        out += p->readAllStandardOutput();
+        p->kill();
+        p->waitForFinished();
+        if (!stillOpen) return {QString("<ended with code %1>").arg(p->exitCode())};
+        return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+    }
+
+private slots:
+    void init() {
+        tmp_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(tmp_->isValid());
+        config_ = tmp_->filePath("tolvaner.ini");
+        stage_ = tmp_->filePath("Trasvadel");
+        QVERIFY(QDir().mkpath(stage_));
+        setPaths(tmp_->filePath("tolvadir"));
+    }
+
+    void freshInstall_data() {
+        QTest::addColumn<QStringList>("staged");
+        QTest::newRow("all four files")
+            << QStringList{"tolvdb.ABS", tolvaner_, "midas.dll", interno_};
+        QTest::newRow("only the database") << QStringList{"tolvdb.ABS"};
+    }
+
+    // Installation folder missing: created, its line and the database's line,
+    // every staged file copied and nothing else.
+    void freshInstall() {
+        QFETCH(QStringList, staged);
+        for (const QString& name : staged)
+            writeFile(stage_ + '/' + name, "delivered " + name.toUtf8());
+        if (staged.contains(tolvaner_))
+            QFile::setPermissions(stage_ + '/' + tolvaner_,
+                                  QFile::permissions(stage_ + '/' + tolvaner_) | QFile::ExeOwner);
+
+        QCOMPARE(runToEnd(), (QStringList{"Creado directorio:" + nat(inst_),
+                                          "SÍ copiada la tabla tolvdb.ABS en " + nat(inst_)}));
+        QCOMPARE(contents(inst_), contents(stage_));
+        if (staged.contains(tolvaner_))
+            QVERIFY(QFile::permissions(inst_ + '/' + tolvaner_) & QFile::ExeOwner);
+    }
+
+    // A second run after the school has entered data: the folder's other
+    // line, every file replaced, and the old database kept byte for byte
+    // under a dated name that the send does not pack.
+    void secondRunKeepsOldDatabase() {
+        for (const QString& name :
+             {QString("tolvdb.ABS"), tolvaner_, QString("midas.dll"), interno_})
+            writeFile(stage_ + '/' + name, "first " + name.toUtf8());
+        QCOMPARE(runToEnd().size(), 2);
+
+        QByteArray withData = readFile(inst_ + "/tolvdb.ABS");
+        for (int i = 0; i < 5000; ++i) withData += "pupil row " + QByteArray::number(i) + '\0';
+        writeFile(inst_ + "/tolvdb.ABS", withData);
+        for (const QString& name :
+             {QString("tolvdb.ABS"), tolvaner_, QString("midas.dll"), interno_})
+            writeFile(stage_ + '/' + name, "second " + name.toUtf8());
+
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+        const QStringList out = runToEnd();
+        QCOMPARE(out.size(), 3);
+        QCOMPARE(out[0], "Ya existe el directorio: " + nat(inst_));
+        QVERIFY2(out[1].startsWith("Guardada la tabla anterior como tolvdb.ABS."),
+                 qPrintable(out[1]));
+        QCOMPARE(out[2], "SÍ copiada la tabla tolvdb.ABS en " + nat(inst_));
+
+        const QString backup = out[1].mid(QString("Guardada la tabla anterior como ").size());
+        QVERIFY(!backup.endsWith(".ABS", Qt::CaseInsensitive));
+        bool dated = false;
+        for (int s = 0; s <= 3; ++s)
+            dated |= backup == TForm1::backupFileName("tolvdb.ABS", before.addSecs(s));
+        QVERIFY2(dated, qPrintable(backup));
+
+        QMap<QString, QByteArray> expected = contents(stage_);
+        expected.insert(backup, withData);
+        QCOMPARE(contents(inst_), expected);
+        QCOMPARE(QDir(inst_).entryList({"*.ABS"}, QDir::Files), QStringList{"tolvdb.ABS"});
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("staging without the database") << "nodb";
+        QTest::newRow("folder cannot be created") << "nofolder";
+        QTest::newRow("Tolvaner running") << "running";
+    }
+
+    // A failure says so in the memo, keeps the window open and leaves an
+    // installed database as it was; the other files are still copied.
+    void failures() {
+        QFETCH(QString, kind);
+        const QByteArray oldDb = "installed database with the school's data";
+        QString blocker;
+        std::unique_ptr<QProcess> tolvaner;
+        QStringList expected;
+
+        writeFile(stage_ + "/midas.dll", "new midas");
+        if (kind == "nofolder") {
+            blocker = tmp_->filePath("afile");
+            writeFile(blocker, "not a folder");
+            setPaths(blocker + "/tolvadir");
+            writeFile(stage_ + "/tolvdb.ABS", "new database");
+            expected << "NO se ha podido crear el directorio: " + nat(inst_)
+                     << "NO se ha podido copiar la tabla tolvdb.ABS en " + nat(inst_)
+                     << "NO se ha podido copiar el archivo midas.dll en " + nat(inst_);
+        } else {
+            QVERIFY(QDir().mkpath(inst_));
+            writeFile(inst_ + "/tolvdb.ABS", oldDb);
+            expected << "Ya existe el directorio: " + nat(inst_);
+            if (kind == "nodb") {
+                expected << "NO se ha podido copiar la tabla tolvdb.ABS: no está en " + nat(stage_);
+            } else {
+                writeFile(stage_ + "/tolvdb.ABS", "new database");
+                // The main program started from the installation folder.
+                QVERIFY(QFile::copy(FAKE_TOLVANER_BIN, inst_ + '/' + tolvaner_));
+                tolvaner = std::make_unique<QProcess>();
+                tolvaner->start(inst_ + '/' + tolvaner_, QStringList{});
+                QVERIFY(tolvaner->waitForReadyRead(10000));
+                QCOMPARE(tolvaner->readAll().trimmed(), QByteArray("running"));
+                expected << "NO se ha podido copiar la tabla tolvdb.ABS: el programa Tolvaner está "
+                            "abierto. Ciérrelo y vuelva a instalar.";
+            }
+        }
+        expected << finalFailureLine_;
+
+        QCOMPARE(runFailing(), expected);
+        if (tolvaner) {
+            tolvaner->kill();
+            tolvaner->waitForFinished();
+        }
+        if (kind == "nofolder") {
+            QCOMPARE(readFile(blocker), QByteArray("not a folder"));
+            return;
+        }
+        QMap<QString, QByteArray> installed = contents(inst_);
+        installed.remove(tolvaner_);
+        QCOMPARE(installed,
+                 (QMap<QString, QByteArray>{{"tolvdb.ABS", oldDb}, {"midas.dll", "new midas"}}));
+    }
+
+    // A copy that fails half-way leaves the installed database where it was
+    // and no temporary file behind.
+    void failedCopyKeepsOldDatabase() {
+        // Target name taken by a folder: the new file cannot be moved there.
+        QVERIFY(QDir().mkpath(inst_ + "/tolvdb.ABS/old"));
+        writeFile(inst_ + "/tolvdb.ABS/old/data", "school data");
+        writeFile(stage_ + "/tolvdb.ABS", "new database");
+        QCOMPARE(runFailing(),
+                 (QStringList{"Ya existe el directorio: " + nat(inst_),
+                              "NO se ha podido copiar la tabla tolvdb.ABS en " + nat(inst_),
+                              finalFailureLine_}));
+        QCOMPARE(QDir(inst_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"tolvdb.ABS"});
+        QCOMPARE(readFile(inst_ + "/tolvdb.ABS/old/data"), QByteArray("school data"));
+    }
+
+    // The window: after a failure it stays open, with no other window (no
+    // error box), until the user closes it; the run then counts as failed.
+    void windowStaysOpenUntilClosed() {
+        qputenv("TOLVANER_CONFIG", config_.toUtf8());
+        TForm1 form;
+        QVERIFY(form.Memo1->isHidden());
+        form.show();
+        QTRY_VERIFY_WITH_TIMEOUT(form.Memo1->toPlainText().endsWith(finalFailureLine_), 10000);
+        QTest::qWait(300);
+        QVERIFY(form.isVisible());
+        QVERIFY(form.Memo1->isVisible());
+        QCOMPARE(
+            form.Memo1->toPlainText().split('\n'),
+            (QStringList{"Creado directorio:" + nat(inst_),
+                         "NO se ha podido copiar la tabla tolvdb.ABS: no está en " + nat(stage_),
+                         finalFailureLine_}));
+        QCOMPARE(QApplication::topLevelWidgets(), QWidgetList{&form});
+        QVERIFY(form.failed());
+        QVERIFY(form.close());
+        QVERIFY(!form.isVisible());
+    }
+
+    void cleanup() { qunsetenv("TOLVANER_CONFIG"); }
+};
+
+QTEST_MAIN(TestInstaller)
+#include "tst_installer.moc"
