@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+// An exclusive lock on a small file, held through an open handle. The system
+// drops the lock when the process ends in any way, killed or crashed, which
+// is what makes it safe to guard start-up with: a dead holder never keeps a
+// later copy out. The handle is never inherited by child processes.
+class FileLock {
+public:
+    enum class Result { Locked, Busy, Failed };
+
+    explicit FileLock(QString path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Opens the file, creating it when missing (readable by its owner only).
+    bool open();
+    // Takes the lock; waits for it when asked, else reports Busy at once.
+    Result lock(bool wait);
+    void unlock();
+    // Closes the handle, which drops the lock.
+    void close();
+
+    bool isOpen() const;
+    const QString& path() const { return path_; }
+    // The system's code and message of the last failure.
+    int errorCode() const { return errorCode_; }
+    QString errorString() const;
+
+private:
+    QString path_;
+    int errorCode_ = 0;
+#ifdef Q_OS_WIN
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
