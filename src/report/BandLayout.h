@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMarginsF>
+#include <QString>
+#include <functional>
+
+#include "report/PageModel.h"
+
+class Dataset;
+
+namespace Report {
+
+// The rows a master data band runs over: any dataset plugs in.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual void first() = 0;
+    virtual void next() = 0;
+    virtual bool eof() const = 0;
+    // The current row's field as text (names without regard to case).
+    virtual QString text(const QString& field) const = 0;
+};
+
+// Rows of one of the program's datasets (which must be open).
+class DatasetRows : public RowSource {
+public:
+    explicit DatasetRows(Dataset& dataset) : ds_(dataset) {}
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    QString text(const QString& field) const override;
+
+private:
+    Dataset& ds_;
+};
+
+// Rows held in memory: field name (any case) -> text.
+class ListRows : public RowSource {
+public:
+    explicit ListRows(QList<QHash<QString, QString>> rows = {});
+    void append(const QHash<QString, QString>& row);
+    void first() override { pos_ = 0; }
+    void next() override { ++pos_; }
+    bool eof() const override { return pos_ >= rows_.size(); }
+    QString text(const QString& field) const override;
+    int position() const { return pos_; }
+
+private:
+    QList<QHash<QString, QString>> rows_;  // keys in lower case
+    int pos_ = 0;
+};
+
+// One band as a template fills it: items placed from the band's top-left
+// corner (the top-left of the printable area, or of the column).
+class Band {
+public:
+    double height = 0;          // 0: as tall as its items reach
+    bool visible = true;        // an invisible band takes no space
+    bool startNewPage = false;  // begin a new page before this band, unless
+                                // nothing has been printed on the page yet
+    int pageNumber = 0;         // set by the layout before the template fills the band
+    std::vector<Item> items;
+
+    TextBox& text(const QRectF& rect, const QString& text, const Font& font = {},
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop);
+    Picture& picture(const QRectF& rect, const QByteArray& data);
+    Line& line(QPointF from, QPointF to, QColor color = Qt::black, double width = 1,
+               LineStyle style = LineStyle::Solid);
+    Rect& rect(const QRectF& rect, QColor fill = {}, const Frame& frame = {});
+
+    double extent() const;  // the height used: `height`, or the items' lowest edge
+};
+
+using BandFiller = std::function<void(Band& band)>;
+
+// One page design of a report: its paper and its bands. A filler left empty
+// means the design has no such band. The master data band is filled once per
+// row of `rows`, with that row current; its child band follows it.
+struct PageDesign {
+    QPageSize paper = QPageSize(QPageSize::A4);
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF margins = QMarginsF(ReportUnits::mm(10), ReportUnits::mm(10), ReportUnits::mm(10),
+                                  ReportUnits::mm(10));
+
+    BandFiller reportTitle;  // first page only, above the page header
+    BandFiller pageHeader;   // top of every page
+    BandFiller pageFooter;   // bottom of every page
+    RowSource* rows = nullptr;
+    BandFiller masterData;
+    BandFiller child;
+    int columns = 1;         // master data bands fill a row left to right
+    double columnWidth = 0;  // 0: the printable width divided by the columns
+    BandFiller summary;      // after the last row
+};
+
+// Lays the bands of each design out into pages; each design begins on a new
+// page. A band that does not fit in what is left of a page goes to the next
+// one (a band taller than a whole page is printed on a page of its own and cut
+// at the paper's edge). The page header of a page is filled with the row that
+// begins the page current.
+Document layout(const QList<PageDesign>& designs, const QString& title = {});
+
+}  // namespace Report

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QRectF>
+#include <QString>
+#include <variant>
+#include <vector>
+
+#include "report/Units.h"
+
+// The page model: what a report template lays out and what the painter, the
+// preview, the printer and the PDF export draw. Every position and size is in
+// report units (pixels at 96 per inch) from the paper's top-left corner.
+namespace Report {
+
+enum Side : unsigned { NoSides = 0, Left = 1, Top = 2, Right = 4, Bottom = 8, AllSides = 15 };
+
+enum class LineStyle { Solid, Dash, Dot, DashDot, Double };
+
+struct Frame {
+    unsigned sides = NoSides;  // Side flags
+    LineStyle style = LineStyle::Solid;
+    double width = 1;  // report units; below 1 draws a hairline-thin line
+    QColor color = Qt::black;
+
+    static Frame all(double width = 1, LineStyle style = LineStyle::Solid,
+                     QColor color = Qt::black) {
+        return {AllSides, style, width, color};
+    }
+};
+
+struct Font {
+    QString family = QStringLiteral("Arial");
+    double size = 13;  // in report units (pixels at 96 per inch)
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    QColor color = Qt::black;
+
+    // Sizes given in pixels or in points.
+    static Font px(double pixels, bool bold = false, QString family = QStringLiteral("Arial")) {
+        Font f;
+        f.family = family;
+        f.size = pixels;
+        f.bold = bold;
+        return f;
+    }
+    static Font pt(double points, bool bold = false, QString family = QStringLiteral("Arial")) {
+        return px(ReportUnits::points(points), bold, family);
+    }
+    Font& setItalic(bool on = true) {
+        italic = on;
+        return *this;
+    }
+    Font& setUnderline(bool on = true) {
+        underline = on;
+        return *this;
+    }
+    Font& setColor(QColor c) {
+        color = c;
+        return *this;
+    }
+};
+
+struct TextBox {
+    QString name;
+    QRectF rect;
+    QString text;
+    Font font;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;  // AlignJustify for justified text
+    bool wordWrap = true;
+    Frame frame;
+    QColor fill;      // invalid: no fill
+    double gapX = 2;  // text gap inside the box, left and right
+    double gapY = 1;  // and top and bottom
+};
+
+struct Picture {
+    QString name;
+    QRectF rect;
+    QByteArray data;         // the bytes of an image file; Qt's readers tell the format
+    bool stretch = true;     // scale the image into the box
+    bool keepAspect = true;  // ... keeping its proportions
+    bool center = false;
+    Frame frame;
+
+    QImage image() const;  // null when the bytes are no image
+};
+
+struct Line {
+    QString name;
+    QPointF from, to;
+    QColor color = Qt::black;
+    double width = 1;
+    LineStyle style = LineStyle::Solid;
+};
+
+struct Rect {
+    QString name;
+    QRectF rect;
+    QColor fill;  // invalid: no fill
+    Frame frame;
+};
+
+using Item = std::variant<TextBox, Picture, Line, Rect>;
+
+// Moves an item by (dx, dy).
+void translate(Item& item, double dx, double dy);
+const QString& nameOf(const Item& item);
+
+struct Page {
+    QPageSize paper = QPageSize(QPageSize::A4);
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    std::vector<Item> items;
+
+    // The paper's size in report units, turned for landscape.
+    QSizeF size() const;
+    QPageLayout layout() const;
+
+    // For tests and templates: the items of a kind, the first item of a
+    // name (any case; nullptr when none), every text on the page.
+    template <typename T>
+    QList<const T*> all() const {
+        QList<const T*> out;
+        for (const Item& i : items)
+            if (auto p = std::get_if<T>(&i)) out << p;
+        return out;
+    }
+    template <typename T>
+    const T* find(const QString& name) const {
+        for (const Item& i : items)
+            if (auto p = std::get_if<T>(&i); p && p->name.compare(name, Qt::CaseInsensitive) == 0)
+                return p;
+        return nullptr;
+    }
+    QStringList texts() const;
+};
+
+struct Document {
+    QString title;
+    std::vector<Page> pages;
+};
+
+}  // namespace Report

@@ -1,0 +1,210 @@
+#include "report/PagePainter.h"
+
+#include <QDir>
+#include <QFont>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+#include "platform/Error.h"
+
+namespace Report {
+
+namespace {
+
+Qt::PenStyle penStyle(LineStyle s) {
+    switch (s) {
+        case LineStyle::Dash:
+            return Qt::DashLine;
+        case LineStyle::Dot:
+            return Qt::DotLine;
+        case LineStyle::DashDot:
+            return Qt::DashDotLine;
+        case LineStyle::Solid:
+        case LineStyle::Double:
+            break;
+    }
+    return Qt::SolidLine;
+}
+
+QPen pen(QColor color, double width, LineStyle style) {
+    QPen p(color, width, penStyle(style));
+    p.setCapStyle(Qt::FlatCap);
+    return p;
+}
+
+// A font whose size is in report units: QFont takes the device's resolution
+// into its point size while the painter's scale enlarges it again, so the
+// size is given in points of the device.
+QFont qfont(const Font& f, int deviceDpi) {
+    QFont q(f.family);
+    q.setPointSizeF(f.size * 72.0 / deviceDpi);
+    q.setBold(f.bold);
+    q.setItalic(f.italic);
+    q.setUnderline(f.underline);
+    q.setHintingPreference(QFont::PreferNoHinting);  // the same line breaks on every device
+    return q;
+}
+
+void drawSegment(QPainter& p, QPointF a, QPointF b, LineStyle style, double width, QColor color,
+                 QPointF inward) {
+    if (style == LineStyle::Double) {
+        // Two thin lines, the outer on the edge and the inner inside it.
+        p.setPen(pen(color, width, LineStyle::Solid));
+        p.drawLine(a, b);
+        const QPointF off = inward * (width * 2);
+        p.drawLine(a + off, b + off);
+        return;
+    }
+    p.setPen(pen(color, width, style));
+    p.drawLine(a, b);
+}
+
+void drawFrame(QPainter& p, const QRectF& r, const Frame& f) {
+    if (f.sides == NoSides) return;
+    if (f.sides & Left)
+        drawSegment(p, r.topLeft(), r.bottomLeft(), f.style, f.width, f.color, {1, 0});
+    if (f.sides & Top) drawSegment(p, r.topLeft(), r.topRight(), f.style, f.width, f.color, {0, 1});
+    if (f.sides & Right)
+        drawSegment(p, r.topRight(), r.bottomRight(), f.style, f.width, f.color, {-1, 0});
+    if (f.sides & Bottom)
+        drawSegment(p, r.bottomLeft(), r.bottomRight(), f.style, f.width, f.color, {0, -1});
+}
+
+void draw(QPainter& p, const TextBox& t, int dpi) {
+    if (t.fill.isValid()) p.fillRect(t.rect, t.fill);
+    if (!t.text.isEmpty()) {
+        p.setFont(qfont(t.font, dpi));
+        p.setPen(t.font.color);
+        const QRectF inner = t.rect.adjusted(t.gapX, t.gapY, -t.gapX, -t.gapY);
+        // Centred texts keep their trailing blanks, as they were designed.
+        int flags = int(t.align) | Qt::TextIncludeTrailingSpaces;
+        if (t.wordWrap) flags |= Qt::TextWordWrap;
+        p.drawText(inner, flags, t.text);
+    }
+    drawFrame(p, t.rect, t.frame);
+}
+
+void draw(QPainter& p, const Picture& pic) {
+    const QImage img = pic.image();
+    if (!img.isNull()) {
+        QRectF target = pic.rect;
+        QSizeF size = img.size();
+        if (pic.stretch)
+            size = pic.keepAspect ? size.scaled(pic.rect.size(), Qt::KeepAspectRatio)
+                                  : pic.rect.size();
+        target.setSize(size);
+        if (pic.center) target.moveCenter(pic.rect.center());
+        p.save();
+        p.setClipRect(pic.rect, Qt::IntersectClip);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(target, img);
+        p.restore();
+    }
+    drawFrame(p, pic.rect, pic.frame);
+}
+
+void draw(QPainter& p, const Line& l) {
+    drawSegment(p, l.from, l.to, l.style, l.width, l.color, {0, 0});
+}
+
+void draw(QPainter& p, const Rect& r) {
+    if (r.fill.isValid()) p.fillRect(r.rect, r.fill);
+    drawFrame(p, r.rect, r.frame);
+}
+
+}  // namespace
+
+void paintPage(QPainter& painter, const Page& page) {
+    QPaintDevice* dev = painter.device();
+    const int dpiX = dev ? dev->logicalDpiX() : 96;
+    const int dpiY = dev ? dev->logicalDpiY() : 96;
+    painter.save();
+    painter.scale(dpiX / ReportUnits::kPerInch, dpiY / ReportUnits::kPerInch);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const Item& item : page.items)
+        std::visit(
+            [&](const auto& it) {
+                using T = std::decay_t<decltype(it)>;
+                if constexpr (std::is_same_v<T, TextBox>)
+                    draw(painter, it, dpiY);
+                else
+                    draw(painter, it);
+            },
+            item);
+    painter.restore();
+}
+
+void paintDocument(const Document& doc, QPagedPaintDevice& device, QPainter& painter,
+                   const std::optional<QPageLayout>& fitTo) {
+    for (size_t i = 0; i < doc.pages.size(); ++i) {
+        const Page& page = doc.pages[i];
+        if (i > 0) {
+            // The layout of the next page must be set before it begins.
+            if (!fitTo && !device.pageLayout().isEquivalentTo(page.layout()))
+                device.setPageLayout(page.layout());
+            device.newPage();
+        }
+        if (fitTo) {
+            // The page on the chosen paper: the painter starts at its
+            // printable area; scaled down when the page is larger.
+            const QRectF area = fitTo->paintRect(QPageLayout::Inch);
+            const QSizeF pageInch = page.size() / ReportUnits::kPerInch;
+            const double scale =
+                std::min({1.0, area.width() / pageInch.width(), area.height() / pageInch.height()});
+            painter.save();
+            painter.scale(scale, scale);
+            paintPage(painter, page);
+            painter.restore();
+        } else {
+            paintPage(painter, page);
+        }
+    }
+}
+
+void printDocument(const Document& doc, QPrinter& printer,
+                   const std::optional<QPageLayout>& fitTo) {
+    if (doc.pages.empty()) return;
+    printer.setFullPage(!fitTo);
+    printer.setDocName(doc.title);
+    if (fitTo)
+        printer.setPageLayout(*fitTo);
+    else
+        printer.setPageLayout(doc.pages.front().layout());  // landscape too
+    QPainter painter;
+    if (!painter.begin(&printer)) throw Error(QStringLiteral("No se puede imprimir el informe"));
+    paintDocument(doc, printer, painter, fitTo);
+    painter.end();
+}
+
+void exportPdf(const Document& doc, const QString& path) {
+    QPdfWriter writer(path);
+    writer.setTitle(doc.title);
+    writer.setCreator(QStringLiteral("Tolvaner"));
+    writer.setResolution(600);
+    const Page first = doc.pages.empty() ? Page() : doc.pages.front();
+    writer.setPageLayout(first.layout());  // orientation included: landscape reports
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw Error(QStringLiteral("No se puede escribir el archivo %1")
+                        .arg(QDir::toNativeSeparators(path)));
+    paintDocument(doc, writer, painter);
+    if (!painter.end())
+        throw Error(QStringLiteral("No se puede escribir el archivo %1")
+                        .arg(QDir::toNativeSeparators(path)));
+}
+
+QImage renderPage(const Page& page, double dpi) {
+    const QSizeF size = page.size() * (dpi / ReportUnits::kPerInch);
+    QImage img(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    const int dpm = qRound(dpi / 0.0254);
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    paintPage(p, page);
+    return img;
+}
+
+}  // namespace Report

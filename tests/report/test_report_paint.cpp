@@ -1,0 +1,213 @@
+#include <QBuffer>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "platform/Error.h"
+#include "report/BandLayout.h"
+#include "report/PagePainter.h"
+#include "report/Preview.h"
+
+using namespace Report;
+
+namespace {
+
+QString runTool(const QString& tool, const QStringList& args) {
+    if (QStandardPaths::findExecutable(tool).isEmpty()) return QString();
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QByteArray imageBytes(const QImage& img, const char* format) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return bytes;
+}
+
+// The horizontal extent of the dark pixels of an image, [left, right].
+QPair<int, int> inkSpan(const QImage& img, const QRect& area) {
+    int left = INT_MAX, right = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
+Page pageWith(Item item) {
+    Page p;
+    p.items.push_back(std::move(item));
+    return p;
+}
+
+TextBox textBox(const QRectF& r, const QString& text, Font font, Qt::Alignment align) {
+    TextBox t;
+    t.rect = r;
+    t.text = text;
+    t.font = font;
+    t.align = align;
+    return t;
+}
+
+}  // namespace
+
+class TestReportPaint : public QObject {
+    Q_OBJECT
+private slots:
+    void pdfKeepsAccentedTextAndOrientation() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        PageDesign portrait;
+        portrait.reportTitle = [](Band& b) {
+            b.text({0, 0, 700, 30}, "RESULTADOS  DE  LA  EVALUACIÓN", Font::px(16, true),
+                   Qt::AlignHCenter | Qt::AlignVCenter)
+                .frame = Frame::all();
+            b.text({0, 40, 700, 30}, "Nivel alcanzado por la alumna: Número, año, señal",
+                   Font::pt(10).setItalic());
+        };
+        PageDesign landscape;
+        landscape.orientation = QPageLayout::Landscape;
+        landscape.reportTitle = [](Band& b) {
+            b.text({0, 0, 1000, 30}, "ACTA DE LA EVALUACIÓN FINAL INDIVIDUALIZADA",
+                   Font::px(15, true), Qt::AlignHCenter);
+        };
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("informe.pdf");
+        exportPdf(layout({portrait, landscape}, "Informe"), pdf);
+        if (qEnvironmentVariableIsSet("TOLVANER_KEEP_PDF"))  // to look at it by hand
+            QFile::copy(pdf, qEnvironmentVariable("TOLVANER_KEEP_PDF"));
+
+        const QString text = runTool("pdftotext", {"-layout", pdf, "-"});
+        QVERIFY2(text.contains("EVALUACIÓN"), qPrintable(text));
+        QVERIFY(text.contains("Número, año, señal"));
+        QVERIFY(text.contains("ACTA DE LA EVALUACIÓN FINAL INDIVIDUALIZADA"));
+
+        const QString info = runTool("pdfinfo", {"-f", "1", "-l", "2", pdf});
+        if (!info.isEmpty()) {
+            QVERIFY2(info.contains(QRegularExpression("Page +1 size: +595(\\.\\d+)? x 84[12]")),
+                     qPrintable(info));
+            QVERIFY2(info.contains(QRegularExpression("Page +2 size: +84[12](\\.\\d+)? x 595")),
+                     qPrintable(info));
+        }
+    }
+
+    void pdfToAnUnwritablePathIsAnError() {
+        Document doc;
+        doc.pages.resize(1);
+        QVERIFY_THROWS_EXCEPTION(Error, exportPdf(doc, "/nonexistent-folder/x/informe.pdf"));
+    }
+
+    void pictureFromImageBytes_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("png") << QByteArray("PNG");
+        QTest::newRow("bmp") << QByteArray("BMP");
+        QTest::newRow("jpeg") << QByteArray("JPG");
+    }
+    void pictureFromImageBytes() {
+        QFETCH(QByteArray, format);
+        QImage red(40, 20, QImage::Format_RGB32);
+        red.fill(QColor(255, 0, 0));
+        Picture pic;
+        pic.rect = QRectF(100, 100, 170, 76);
+        pic.data = imageBytes(red, format.constData());
+        QVERIFY(!pic.image().isNull());
+        const QImage img = renderPage(pageWith(pic));
+        // Stretched into the box keeping its proportions: 152 x 76, top left.
+        QVERIFY(QColor(img.pixel(110, 110)).red() > 240);
+        QVERIFY(QColor(img.pixel(110, 110)).green() < 30);
+        QVERIFY(QColor(img.pixel(245, 170)).green() < 30);
+        QCOMPARE(img.pixel(262, 110), qRgb(255, 255, 255));  // beyond 152 wide
+        QCOMPARE(img.pixel(110, 180), qRgb(255, 255, 255));
+    }
+
+    void notAnImageDrawsNothing() {
+        Picture pic;
+        pic.rect = QRectF(10, 10, 50, 50);
+        pic.data = "not an image";
+        const QImage img = renderPage(pageWith(pic));
+        QCOMPARE(inkSpan(img, QRect(0, 0, 100, 100)).second, -1);
+    }
+
+    void pixelFontsScaleWithTheDevice() {
+        const Page page = pageWith(textBox({50, 50, 400, 40}, "Competencia matemática",
+                                           Font::px(13, true), Qt::AlignLeft | Qt::AlignTop));
+        const QImage at96 = renderPage(page, 96);
+        const QImage at192 = renderPage(page, 192);
+        const auto a = inkSpan(at96, QRect(40, 40, 420, 60));
+        const auto b = inkSpan(at192, QRect(80, 80, 840, 120));
+        const double ratio = double(b.second - b.first) / (a.second - a.first);
+        QVERIFY2(ratio > 1.9 && ratio < 2.1, qPrintable(QString::number(ratio)));
+        // 13 pixels: a bold text of 22 letters spans well over 100 units.
+        QVERIFY(a.second - a.first > 120 && a.second - a.first < 220);
+        // Points: 12 pt is 16 pixels.
+        QCOMPARE(Font::pt(12).size, 16.0);
+    }
+
+    void centringKeepsTrailingBlanks() {
+        const QRectF box(0, 0, 300, 30);
+        const Font f = Font::px(13);
+        const QImage plain = renderPage(pageWith(textBox(box, "Curso", f, Qt::AlignCenter)));
+        const QImage blanks =
+            renderPage(pageWith(textBox(box, "Curso          ", f, Qt::AlignCenter)));
+        const int shift = inkSpan(plain, QRect(0, 0, 300, 30)).first -
+                          inkSpan(blanks, QRect(0, 0, 300, 30)).first;
+        QVERIFY2(shift > 10, qPrintable(QString::number(shift)));
+    }
+
+    void frameSidesAndFill() {
+        TextBox t = textBox({20, 20, 100, 50}, "", Font::px(12), Qt::AlignLeft);
+        t.frame = {Left | Top, LineStyle::Solid, 2, Qt::black};
+        t.fill = QColor(255, 255, 204);
+        const QImage img = renderPage(pageWith(t));
+        QVERIFY(qGray(img.pixel(20, 45)) < 100);            // left side
+        QVERIFY(qGray(img.pixel(70, 20)) < 100);            // top side
+        QCOMPARE(img.pixel(70, 45), qRgb(255, 255, 204));   // fill inside
+        QCOMPARE(img.pixel(119, 45), qRgb(255, 255, 204));  // no right side
+        QCOMPARE(img.pixel(70, 69), qRgb(255, 255, 204));   // no bottom side
+    }
+
+    void previewOpensAtFullSizeAndNavigates() {
+        PageDesign d;
+        ListRows rows({{{"n", "1"}}, {{"n", "2"}}, {{"n", "3"}}});
+        d.rows = &rows;
+        d.masterData = [&](Band& b) {
+            b.height = 900;
+            b.text({0, 0, 300, 20}, "Página del alumno " + rows.text("n"));
+        };
+        PreviewWindow w(layout({d}, "Informe"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.view()->zoomMode(), QPrintPreviewWidget::CustomZoom);
+        QCOMPARE(w.view()->zoomFactor(), 1.0);
+        QCOMPARE(w.pageCount(), 3);
+        QCOMPARE(w.view()->pageCount(), 3);
+        w.findChild<QAction*>("actNext")->trigger();
+        QCOMPARE(w.currentPage(), 2);
+        w.findChild<QAction*>("actLast")->trigger();
+        QCOMPARE(w.currentPage(), 3);
+        w.findChild<QAction*>("actZoomIn")->trigger();
+        QVERIFY(w.view()->zoomFactor() > 1.0);
+        w.findChild<QAction*>("actZoom100")->trigger();
+        QCOMPARE(w.view()->zoomFactor(), 1.0);
+
+        QTemporaryDir dir;
+        w.exportTo(dir.filePath("x.pdf"));
+        if (!QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QVERIFY(
+                runTool("pdftotext", {dir.filePath("x.pdf"), "-"}).contains("Página del alumno 3"));
+        w.findChild<QAction*>("actClose")->trigger();
+        QVERIFY(!w.isVisible());
+    }
+};
+
+QTEST_MAIN(TestReportPaint)
+#include "test_report_paint.moc"
