@@ -13,6 +13,7 @@ PACKAGES=(
   unixodbc unixodbc-dev libsqliteodbc sqlite3
   openssh-server openssh-client
   zip unzip poppler-utils xvfb xauth
+  procps
 )
 
 missing=()

@@ -1,0 +1,227 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "shell/SendNames.h"
+#include "shell/SftpUploader.h"
+#include "support/SshdFixture.h"
+
+namespace {
+
+QByteArray randomBytes(int size) {
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator gen(size);
+    for (char& c : data) c = char(gen.bounded(256));
+    return data;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(data), data.size());
+}
+
+// Runs `body`, expecting the given exception type; returns its text.
+template <typename E, typename F>
+QString expectThrow(F body) {
+    try {
+        body();
+    } catch (const E& e) {
+        return e.message();
+    } catch (const Error& e) {
+        return QStringLiteral("WRONG KIND: ") + e.message();
+    }
+    return QStringLiteral("NOTHING THROWN");
+}
+
+}  // namespace
+
+class TestSendSftp : public QObject {
+    Q_OBJECT
+
+    SshdFixture m_sshd;
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString m_archive;
+    QByteArray m_data;
+
+    QString knownHosts() const { return m_tmp->path() + "/temp/known_hosts"; }
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void uploadArrivesAndReplaces();
+    void missingFolderThenSecondSend();
+    void connectionLostBetweenSends();
+    void connectionErrors_data();
+    void connectionErrors();
+    void silentServerTimesOut();
+    void pinnedKey();
+    void changedHostKeyRefused();
+};
+
+void TestSendSftp::initTestCase() { TOLVANER_START_SSHD(m_sshd); }
+
+void TestSendSftp::init() {
+    m_tmp = std::make_unique<QTemporaryDir>();
+    m_data = randomBytes(700 * 1024 + 3);  // several write blocks and a short tail
+    m_archive = m_tmp->path() + "/12345678.zip";
+    writeFile(m_archive, m_data);
+    m_sshd.setTolvarem(true);
+}
+
+void TestSendSftp::uploadArrivesAndReplaces() {
+    const QString name = Send::remoteName("12345678", QDateTime(QDate(2016, 5, 16), QTime(9, 5)));
+    // A bigger file of the same name, from an earlier send in the same minute.
+    const QString target = m_sshd.tolvaremDir() + "/" + name;
+    QVERIFY(m_sshd.putFile(target, QByteArray(2 * m_data.size(), 'x')));
+
+    SftpUploader up(m_sshd.config(knownHosts()));
+    up.ensureConnected();
+    QVERIFY(up.isConnected());
+    QVERIFY(up.hasChannel());
+    QCOMPARE(up.loginRealPath(), QFileInfo(m_sshd.loginDir()).canonicalFilePath());
+
+    qint64 last = -1, total = -1;
+    bool rising = true;
+    const QString remote = up.sendArchive(m_archive, name, [&](qint64 w, qint64 t) {
+        rising = rising && w >= last;
+        last = w;
+        total = t;
+    });
+    QCOMPARE(remote, QFileInfo(m_sshd.loginDir()).canonicalFilePath() + "/TOLVAREM/" + name);
+    QVERIFY(rising);
+    QCOMPARE(last, qint64(m_data.size()));
+    QCOMPARE(total, qint64(m_data.size()));
+    QVERIFY(readFile(target) == m_data);
+    // The first key of the server was recorded.
+    QVERIFY(QFileInfo(knownHosts()).size() > 0);
+    QCOMPARE(up.serverKeyFingerprint(), m_sshd.hostKeyFingerprint());
+}
+
+void TestSendSftp::missingFolderThenSecondSend() {
+    m_sshd.setTolvarem(false);
+    SftpUploader up(m_sshd.config(knownHosts()));
+    up.ensureConnected();
+    const QString msg = expectThrow<TransferError>([&] { up.sendArchive(m_archive, "a.zip"); });
+    QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
+    QVERIFY(!msg.contains(m_sshd.password()));
+    QVERIFY(up.isConnected());  // the connection stays up
+    up.closeChannel();
+
+    // The next send in the same run opens a new channel; two sends arrive.
+    m_sshd.setTolvarem(true);
+    for (const QString name : {"b.zip", "c.zip"}) {
+        QVERIFY(up.isConnected());
+        QVERIFY(!up.hasChannel());
+        up.ensureConnected();
+        up.sendArchive(m_archive, name);
+        up.closeChannel();
+        QVERIFY(readFile(m_sshd.tolvaremDir() + "/" + name) == m_data);
+    }
+    // A send on a closed channel fails as a transfer, not as a crash.
+    expectThrow<TransferError>([&] { up.sendArchive(m_archive, "d.zip"); });
+}
+
+void TestSendSftp::connectionLostBetweenSends() {
+    SftpUploader up(m_sshd.config(knownHosts()));
+    up.ensureConnected();
+    up.sendArchive(m_archive, "e.zip");
+    up.closeChannel();
+    m_sshd.dropConnections();
+    // The kept connection is dead; the next send connects afresh.
+    up.ensureConnected();
+    up.sendArchive(m_archive, "f.zip");
+    QVERIFY(readFile(m_sshd.tolvaremDir() + "/f.zip") == m_data);
+}
+
+void TestSendSftp::connectionErrors_data() {
+    QTest::addColumn<bool>("wrongPassword");
+    QTest::addColumn<bool>("serverDown");
+    QTest::newRow("wrong password") << true << false;
+    QTest::newRow("server down") << false << true;
+}
+
+void TestSendSftp::connectionErrors() {
+    QFETCH(bool, wrongPassword);
+    QFETCH(bool, serverDown);
+    SftpConfig cfg = m_sshd.config(knownHosts());
+    if (wrongPassword) cfg.password = "Wrong-" + cfg.password;
+    if (serverDown) {
+        QTcpServer probe;  // a port where nobody listens
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        cfg.port = probe.serverPort();
+    }
+    SftpUploader up(cfg);
+    const QString msg = expectThrow<ConnectionError>([&] { up.ensureConnected(); });
+    QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
+    for (const QString& secret : {cfg.password, cfg.user, cfg.host})
+        QVERIFY2(!msg.contains(secret), qPrintable(msg));
+    QVERIFY(!up.isConnected());
+    QVERIFY(!up.hasChannel());
+}
+
+void TestSendSftp::silentServerTimesOut() {
+    // Accepts the connection (the backlog does) and never speaks.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    SftpConfig cfg = m_sshd.config(knownHosts());
+    cfg.port = silent.serverPort();
+    cfg.timeoutSeconds = 1;
+    SftpUploader up(cfg);
+    QElapsedTimer t;
+    t.start();
+    const QString msg = expectThrow<ConnectionError>([&] { up.ensureConnected(); });
+    QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
+    QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
+}
+
+void TestSendSftp::pinnedKey() {
+    SftpConfig cfg = m_sshd.config(knownHosts());
+    cfg.pinnedKey = m_sshd.hostKeyFingerprint();
+    {
+        SftpUploader up(cfg);
+        up.ensureConnected();
+        QVERIFY(up.isConnected());
+    }
+    // The bare base64 form is the same pin.
+    cfg.pinnedKey = cfg.pinnedKey.mid(7);
+    {
+        SftpUploader up(cfg);
+        up.ensureConnected();
+    }
+    cfg.pinnedKey = "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
+    SftpUploader up(cfg);
+    const QString msg = expectThrow<ConnectionError>([&] { up.ensureConnected(); });
+    QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
+    QVERIFY(!up.isConnected());
+}
+
+void TestSendSftp::changedHostKeyRefused() {
+    {
+        SftpUploader up(m_sshd.config(knownHosts()));
+        up.ensureConnected();  // first key recorded
+    }
+    const QByteArray recorded = readFile(knownHosts());
+    QVERIFY(!recorded.isEmpty());
+    QVERIFY2(m_sshd.restartWithNewHostKey(), qPrintable(m_sshd.failure()));
+
+    SftpUploader up(m_sshd.config(knownHosts()));
+    const QString msg = expectThrow<ConnectionError>([&] { up.ensureConnected(); });
+    QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
+    QVERIFY(!up.isConnected());
+    QCOMPARE(readFile(knownHosts()), recorded);  // the recorded key is kept
+}
+
+QTEST_GUILESS_MAIN(TestSendSftp)
+#include "tst_send_sftp.moc"

@@ -1,0 +1,307 @@
+#include "SshdFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include "shell/SftpUploader.h"
+
+namespace {
+
+const QString kAccount = QStringLiteral("tolvaner-sftp");
+
+QString randomPassword() {
+    static const char alphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString s;
+    for (int i = 0; i < 24; ++i)
+        s += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    return s;
+}
+
+int freePort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+    return probe.serverPort();
+}
+
+bool writeFile(const QString& path, const QByteArray& data, QFile::Permissions perms) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const bool ok = f.write(data) == data.size();
+    f.close();
+    return ok && f.setPermissions(perms);
+}
+
+constexpr QFile::Permissions kPublic =
+    QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+constexpr QFile::Permissions kPublicDir =
+    kPublic | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+
+}  // namespace
+
+SshdFixture::SshdFixture() = default;
+
+SshdFixture::~SshdFixture() { stop(); }
+
+QString SshdFixture::user() const { return kAccount; }
+
+QString SshdFixture::loginDir() const { return m_dir.path() + QStringLiteral("/login"); }
+
+QString SshdFixture::clientKeyPath() const { return m_dir.path() + QStringLiteral("/client_key"); }
+
+bool SshdFixture::peersRequired() {
+    const QString ci = qEnvironmentVariable("CI").trimmed().toLower();
+    return !ci.isEmpty() && ci != QLatin1String("false") && ci != QLatin1String("0");
+}
+
+bool SshdFixture::run(const QString& program, const QStringList& args, QByteArray* out,
+                      const QByteArray& input) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000)) {
+        m_failure = QStringLiteral("cannot run %1").arg(program);
+        return false;
+    }
+    if (!input.isEmpty()) p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    if (out) *out = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        m_failure = QStringLiteral("%1 %2 failed: %3")
+                        .arg(program, args.value(0),
+                             QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
+        return false;
+    }
+    return true;
+}
+
+bool SshdFixture::ensureAccount() {
+    // The account's password is kept readable by root only, so that fixtures
+    // running side by side share it instead of changing it under each other.
+    const QString stateDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/tolvaner-test");
+    QDir().mkpath(stateDir);
+    QFile::setPermissions(stateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QLockFile lock(stateDir + QStringLiteral("/account.lock"));
+    if (!lock.tryLock(30000)) {
+        m_failure = QStringLiteral("cannot lock %1").arg(lock.fileName());
+        return false;
+    }
+    QByteArray ignored;
+    QProcess id;
+    id.start(QStringLiteral("id"), {QStringLiteral("-u"), kAccount});
+    id.waitForFinished(10000);
+    const bool exists = id.exitStatus() == QProcess::NormalExit && id.exitCode() == 0;
+    if (!exists && !run(QStringLiteral("useradd"),
+                        {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/nonexistent"),
+                         QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"),
+                         QStringLiteral("-c"), QStringLiteral("Tolvaner SFTP test"), kAccount}))
+        return false;
+
+    const QString passwordFile = stateDir + QStringLiteral("/sftp-password");
+    QFile stored(passwordFile);
+    if (exists && stored.open(QIODevice::ReadOnly)) {
+        m_password = QString::fromLatin1(stored.readAll()).trimmed();
+        stored.close();
+    }
+    if (m_password.isEmpty()) {
+        m_password = randomPassword();
+        if (!writeFile(passwordFile, m_password.toLatin1(), QFile::ReadOwner | QFile::WriteOwner)) {
+            m_failure = QStringLiteral("cannot write %1").arg(passwordFile);
+            return false;
+        }
+        if (!run(QStringLiteral("chpasswd"), {}, nullptr,
+                 (kAccount + QLatin1Char(':') + m_password + QLatin1Char('\n')).toLatin1()))
+            return false;
+    }
+    return true;
+}
+
+bool SshdFixture::makeHostKey() {
+    const QString key = m_dir.path() + QStringLiteral("/host_key");
+    QFile::remove(key);
+    QFile::remove(key + QStringLiteral(".pub"));
+    return run(QStringLiteral("ssh-keygen"),
+               {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                QStringLiteral("-N"), QString(), QStringLiteral("-f"), key});
+}
+
+QString SshdFixture::hostKeyFingerprint() const {
+    QProcess p;
+    p.start(QStringLiteral("ssh-keygen"),
+            {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
+             QStringLiteral("-f"), m_dir.path() + QStringLiteral("/host_key.pub")});
+    p.waitForFinished(10000);
+    return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
+}
+
+bool SshdFixture::start() {
+    if (running()) return true;
+    m_failure.clear();
+    if (!m_dir.isValid()) {
+        m_failure = QStringLiteral("no temporary folder");
+        return false;
+    }
+    m_sshdPath = QStandardPaths::findExecutable(
+        QStringLiteral("sshd"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+    if (m_sshdPath.isEmpty()) {
+        m_failure = QStringLiteral("no sshd installed (package openssh-server)");
+        return false;
+    }
+    QProcess whoami;
+    whoami.start(QStringLiteral("id"), {QStringLiteral("-u")});
+    whoami.waitForFinished(10000);
+    if (whoami.readAllStandardOutput().trimmed() != "0") {
+        m_failure = QStringLiteral("not running as root: a password login needs root's sshd");
+        return false;
+    }
+    if (!ensureAccount()) return false;
+
+    // The account reads its keys and works in the login folder below ours.
+    QFile::setPermissions(m_dir.path(), kPublicDir);
+    QDir().mkpath(loginDir());
+    if (!run(QStringLiteral("chown"), {kAccount, loginDir()})) return false;
+    QDir().mkpath(QStringLiteral("/run/sshd"));
+
+    if (!makeHostKey()) return false;
+    if (!QFile::exists(clientKeyPath()) &&
+        !run(QStringLiteral("ssh-keygen"),
+             {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+              QStringLiteral("-N"), QString(), QStringLiteral("-f"), clientKeyPath()}))
+        return false;
+    QFile pub(clientKeyPath() + QStringLiteral(".pub"));
+    if (!pub.open(QIODevice::ReadOnly) ||
+        !writeFile(m_dir.path() + QStringLiteral("/authorized_keys"), pub.readAll(), kPublic)) {
+        m_failure = QStringLiteral("cannot write authorized_keys");
+        return false;
+    }
+
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_port = freePort();
+        if (m_port && launch()) return true;
+    }
+    return false;
+}
+
+bool SshdFixture::launch() {
+    const QString d = m_dir.path();
+    const QString config = QStringLiteral(
+                               "Port %1\n"
+                               "ListenAddress 127.0.0.1\n"
+                               "HostKey %2/host_key\n"
+                               "PidFile %2/sshd.pid\n"
+                               "UsePAM no\n"
+                               "PasswordAuthentication yes\n"
+                               "KbdInteractiveAuthentication no\n"
+                               "PubkeyAuthentication yes\n"
+                               "AuthorizedKeysFile %2/authorized_keys\n"
+                               "StrictModes no\n"
+                               "PermitRootLogin no\n"
+                               "AllowUsers %3\n"
+                               "UseDNS no\n"
+                               "AllowTcpForwarding no\n"
+                               "X11Forwarding no\n"
+                               "PermitTTY no\n"
+                               "MaxStartups 50\n"
+                               "Subsystem sftp internal-sftp -d %4\n"
+                               "ForceCommand internal-sftp -d %4\n")
+                               .arg(m_port)
+                               .arg(d, kAccount, loginDir());
+    if (!writeFile(d + QStringLiteral("/sshd_config"), config.toUtf8(), kPublic)) {
+        m_failure = QStringLiteral("cannot write sshd_config");
+        return false;
+    }
+    // Under timeout(1): a test process that dies without its destructors
+    // leaves no server behind for long.
+    m_sshd.setProgram(QStringLiteral("timeout"));
+    m_sshd.setArguments({QStringLiteral("900"), m_sshdPath, QStringLiteral("-D"),
+                         QStringLiteral("-e"), QStringLiteral("-f"),
+                         d + QStringLiteral("/sshd_config")});
+    m_sshd.setStandardOutputFile(d + QStringLiteral("/sshd.log"), QIODevice::Append);
+    m_sshd.setStandardErrorFile(d + QStringLiteral("/sshd.log"), QIODevice::Append);
+    m_sshd.start();
+    if (!m_sshd.waitForStarted(10000)) {
+        m_failure = QStringLiteral("cannot start %1").arg(m_sshdPath);
+        return false;
+    }
+    for (int i = 0; i < 100; ++i) {
+        if (m_sshd.state() != QProcess::Running) break;
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, quint16(m_port));
+        if (probe.waitForConnected(200)) return true;
+        QThread::msleep(50);
+    }
+    m_sshd.kill();
+    m_sshd.waitForFinished(5000);
+    QFile log(d + QStringLiteral("/sshd.log"));
+    log.open(QIODevice::ReadOnly);
+    m_failure = QStringLiteral("sshd did not listen on port %1: %2")
+                    .arg(m_port)
+                    .arg(QString::fromLocal8Bit(log.readAll()).trimmed().right(400));
+    return false;
+}
+
+bool SshdFixture::running() const { return m_sshd.state() == QProcess::Running; }
+
+void SshdFixture::dropConnections() {
+    QFile pidFile(m_dir.path() + QStringLiteral("/sshd.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly)) return;
+    const QString pid = QString::fromLatin1(pidFile.readAll()).trimmed();
+    if (pid.isEmpty() || pid.toLongLong() <= 1) return;
+    QProcess p;
+    p.start(QStringLiteral("pkill"), {QStringLiteral("-TERM"), QStringLiteral("-P"), pid});
+    p.waitForFinished(10000);
+    QThread::msleep(100);
+}
+
+void SshdFixture::stop() {
+    if (m_sshd.state() == QProcess::NotRunning) return;
+    dropConnections();
+    m_sshd.terminate();
+    if (!m_sshd.waitForFinished(5000)) {
+        m_sshd.kill();
+        m_sshd.waitForFinished(5000);
+    }
+}
+
+bool SshdFixture::restart(bool newHostKey) {
+    stop();
+    m_failure.clear();
+    if (newHostKey && !makeHostKey()) return false;
+    for (int i = 0; i < 20; ++i) {
+        if (launch()) return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+void SshdFixture::setTolvarem(bool present) {
+    QDir dir(tolvaremDir());
+    if (!present) {
+        dir.removeRecursively();
+        return;
+    }
+    QDir().mkpath(tolvaremDir());
+    run(QStringLiteral("chown"), {kAccount, tolvaremDir()});
+}
+
+bool SshdFixture::putFile(const QString& path, const QByteArray& data) {
+    return writeFile(path, data, kPublic) && run(QStringLiteral("chown"), {kAccount, path});
+}
+
+SftpConfig SshdFixture::config(const QString& knownHostsFile) const {
+    SftpConfig c;
+    c.host = host();
+    c.port = m_port;
+    c.user = user();
+    c.password = m_password;
+    c.timeoutSeconds = 10;
+    c.knownHostsFile = knownHostsFile;
+    return c;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <QtTest>
+
+struct SftpConfig;
+
+// A real OpenSSH sshd on 127.0.0.1 and a free high port, with its own
+// configuration and host key in a temporary folder, serving internal-sftp to
+// a local test account (created when running as root, reused when present).
+// Every fixture has its own login folder, so that fixtures may run side by
+// side.
+class SshdFixture {
+public:
+    SshdFixture();
+    ~SshdFixture();
+    SshdFixture(const SshdFixture&) = delete;
+    SshdFixture& operator=(const SshdFixture&) = delete;
+
+    // Starts the server; false with failure() telling why.
+    bool start();
+    void stop();
+    bool running() const;
+    QString failure() const { return m_failure; }
+
+    // Stops the server and starts it again on the same port, with a new host
+    // key when asked.
+    bool restart(bool newHostKey = false);
+    bool restartWithNewHostKey() { return restart(true); }
+    // Ends the server's open connections (its own child processes); the
+    // server keeps listening.
+    void dropConnections();
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    int port() const { return m_port; }
+    QString user() const;
+    QString password() const { return m_password; }
+    // SHA256 fingerprint of the current host key ("SHA256:...").
+    QString hostKeyFingerprint() const;
+
+    // The account's login folder; its real path is what the server answers for ".".
+    QString loginDir() const;
+    // Creates or removes the login folder's "TOLVAREM".
+    void setTolvarem(bool present);
+    QString tolvaremDir() const { return loginDir() + QStringLiteral("/TOLVAREM"); }
+    // Writes a file below the login folder owned by the account, as an
+    // earlier upload would have left it.
+    bool putFile(const QString& path, const QByteArray& data);
+
+    // Private key whose public half the server accepts for the account (for
+    // OpenSSH's own clients in benchmarks).
+    QString clientKeyPath() const;
+
+    // Client settings for this server, recording host keys in knownHostsFile.
+    SftpConfig config(const QString& knownHostsFile) const;
+
+    // True when the environment asks for every peer to be present (CI).
+    static bool peersRequired();
+
+private:
+    bool ensureAccount();
+    bool makeHostKey();
+    bool launch();
+    bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+             const QByteArray& input = {});
+
+    QTemporaryDir m_dir;
+    QProcess m_sshd;
+    QString m_sshdPath;
+    QString m_failure;
+    QString m_password;
+    int m_port = 0;
+};
+
+// Starts the fixture or ends the test: a skip with the reason, or a failure
+// when the environment requires the peer.
+#define TOLVANER_START_SSHD(fixture)                                            \
+    do {                                                                        \
+        if (!(fixture).start()) {                                               \
+            const QByteArray why__ = ("sshd: " + (fixture).failure()).toUtf8(); \
+            if (SshdFixture::peersRequired()) QFAIL(why__.constData());         \
+            QSKIP(why__.constData());                                           \
+        }                                                                       \
+    } while (0)
