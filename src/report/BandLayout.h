@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMarginsF>
 #include <QString>
+#include <deque>
 #include <functional>
 
 #include "report/PageModel.h"
@@ -61,7 +62,7 @@ public:
     bool startNewPage = false;  // begin a new page before this band, unless
                                 // nothing has been printed on the page yet
     int pageNumber = 0;         // set by the layout before the template fills the band
-    std::vector<Item> items;
+    std::deque<Item> items;     // the references returned below stay valid
 
     TextBox& text(const QRectF& rect, const QString& text, const Font& font = {},
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop);

@@ -74,7 +74,10 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     auto add = [&](const QString& name, const QString& text, const std::function<void()>& f) {
         QAction* a = bar->addAction(text);
         a->setObjectName(name);
-        connectGuarded(a, &QAction::triggered, this, [f](bool) { f(); });
+        connectGuarded(a, &QAction::triggered, this, [this, f](bool) {
+            f();
+            updatePageLabel();
+        });
         return a;
     };
     add("actPrint", QStringLiteral("Imprimir"), [this] { printDefault(); });

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "data/Dataset.h"
 #include "report/BandLayout.h"
 #include "report/NamedValues.h"
 #include "report/Preview.h"
@@ -213,6 +214,27 @@ private slots:
         const Document doc = layout({d});
         QCOMPARE(doc.pages[0].texts(), QStringList({"row 1", "row 3"}));
         QCOMPARE(spots(doc)["row 3"].top, kTop + 100);
+    }
+
+    void masterDataOverADataset() {
+        MemTable t({{"alumno", FieldDef::Text, 50}, {"CL", FieldDef::Text, 5}});
+        for (auto [name, mark] : {std::pair{"Ana", "6,3"}, std::pair{"Luis", "---"}}) {
+            t.insert();
+            t.setValue("alumno", name);
+            t.setValue("CL", mark);
+            t.post();
+        }
+        DatasetRows rows(t);
+        PageDesign d;
+        d.rows = &rows;
+        d.masterData = [&](Band& b) {
+            auto& first = b.text({0, 0, 100, 20}, rows.text("ALUMNO"));
+            b.text({100, 0, 50, 20}, rows.text("cl"));
+            first.frame = Frame::all();  // still the first box after adding another
+        };
+        const Document doc = layout({d});
+        QCOMPARE(doc.pages[0].texts(), QStringList({"Ana", "6,3", "Luis", "---"}));
+        QCOMPARE(doc.pages[0].all<TextBox>()[0]->frame.sides, unsigned(AllSides));
     }
 
     void namedValues_data() {

@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QLabel>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -194,6 +195,7 @@ private slots:
         QCOMPARE(w.currentPage(), 2);
         w.findChild<QAction*>("actLast")->trigger();
         QCOMPARE(w.currentPage(), 3);
+        QVERIFY(w.findChild<QLabel*>("pageLabel")->text().contains("3 de 3"));
         w.findChild<QAction*>("actZoomIn")->trigger();
         QVERIFY(w.view()->zoomFactor() > 1.0);
         w.findChild<QAction*>("actZoom100")->trigger();
