@@ -1,0 +1,537 @@
+#include "grading/Cali00.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTextCursor>
+#include <QWheelEvent>
+#include <memory>
+#include <set>
+
+#include "data/Datos.h"
+#include "grading/Calificar6.h"
+#include "platform/Guard.h"
+
+// ------------------------------------------------------------ CloseUpComboBox
+
+void CloseUpComboBox::showPopup() {
+    m_open = true;
+    QComboBox::showPopup();
+}
+
+void CloseUpComboBox::hidePopup() {
+    const bool wasOpen = m_open;
+    m_open = false;
+    QComboBox::hidePopup();
+    // The list closes before the clicked item is taken: report it once the
+    // event loop turns, when the choice is in.
+    if (wasOpen)
+        QMetaObject::invokeMethod(
+            this, [this] { emit closedUp(); }, Qt::QueuedConnection);
+}
+
+void CloseUpComboBox::wheelEvent(QWheelEvent* event) {
+    // A wheel turned over the page must not change the group unseen.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
+}
+
+// ------------------------------------------------------------ grid helpers
+
+// The grid's indicator column: an arrow on the current row and, when asked,
+// a check box on every row that shows and toggles the row's selection.
+class RowIndicator : public QHeaderView {
+public:
+    explicit RowIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+        setSectionResizeMode(QHeaderView::Fixed);
+        setMinimumSectionSize(10);
+        setDefaultSectionSize(18);
+        setSectionsClickable(true);
+    }
+
+    void setCheckBoxes(bool on) {
+        m_checkBoxes = on;
+        updateGeometry();
+        emit geometriesChanged();
+        viewport()->update();
+    }
+    bool checkBoxes() const { return m_checkBoxes; }
+
+    QSize sizeHint() const override {
+        return QSize(m_checkBoxes ? 26 : 12, QHeaderView::sizeHint().height());
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = rect;
+        opt.section = logicalIndex;
+        opt.text.clear();
+        // The style leaves the painter clipped to nothing after a header.
+        painter->save();
+        style()->drawControl(QStyle::CE_Header, &opt, painter, this);
+        painter->restore();
+
+        const auto* view = qobject_cast<const QAbstractItemView*>(parentWidget());
+        const bool current =
+            view && view->currentIndex().isValid() && view->currentIndex().row() == logicalIndex;
+        if (current) {
+            const int cy = rect.center().y();
+            const int x = rect.left() + 3;
+            const QPointF tri[3] = {{double(x), double(cy - 4)},
+                                    {double(x), double(cy + 4)},
+                                    {double(x + 4), double(cy)}};
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(Qt::black);
+            painter->drawPolygon(tri, 3);
+            painter->restore();
+        }
+        if (m_checkBoxes) {
+            QStyleOptionButton box;
+            box.initFrom(this);
+            box.rect = QRect(rect.right() - 14, rect.center().y() - 6, 13, 13);
+            box.state = QStyle::State_Enabled | QStyle::State_Active;
+            const bool ticked =
+                selectionModel() && selectionModel()->rowIntersectsSelection(logicalIndex, {});
+            box.state |= ticked ? QStyle::State_On : QStyle::State_Off;
+            style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, this);
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!m_checkBoxes || event->button() != Qt::LeftButton) {
+            QHeaderView::mousePressEvent(event);
+            return;
+        }
+        // A tick is the row's selection itself: toggle it, leave the others.
+        const int row = logicalIndexAt(event->position().toPoint());
+        if (row >= 0 && model() && selectionModel())
+            selectionModel()->select(model()->index(row, 0),
+                                     QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!m_checkBoxes) QHeaderView::mouseReleaseEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!m_checkBoxes) QHeaderView::mouseMoveEvent(event);
+    }
+
+private:
+    bool m_checkBoxes = false;
+};
+
+namespace {
+
+// Draws the cells: the current row and the selected rows yellow with black
+// text; each column with its own alignment.
+class GaluDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto* source = qobject_cast<const DataSource*>(index.model());
+        const QString field =
+            source ? source->columns().value(index.column()).field.toLower() : QString();
+        option->displayAlignment =
+            Qt::AlignVCenter | (field == QLatin1String("cie") ? Qt::AlignLeft : Qt::AlignHCenter);
+        const auto* view = qobject_cast<const QAbstractItemView*>(option->widget);
+        const bool current =
+            view && view->currentIndex().isValid() && view->currentIndex().row() == index.row();
+        if (current) option->state |= QStyle::State_Selected;
+        if (option->state & QStyle::State_Selected) {
+            for (auto group : {QPalette::Active, QPalette::Inactive}) {
+                option->palette.setColor(group, QPalette::Highlight, Qt::yellow);
+                option->palette.setColor(group, QPalette::HighlightedText, Qt::black);
+            }
+        }
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
+
+QFont arialBold(int pixels) {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(pixels);
+    f.setBold(true);
+    return f;
+}
+
+template <typename T>
+T* named(QWidget* parent, const char* name) {
+    auto* w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+const QString kSeis = QStringLiteral("6");
+const QString kTres = QStringLiteral("3");
+
+}  // namespace
+
+// ------------------------------------------------------------------ TFrmCali00
+
+TFrmCali00::TFrmCali00(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FrmCali00"));
+    // No close box: only "SALIR" leaves the list.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QStringLiteral("ALUMNADO DE 6º DE PRIMARIA"));
+    setFixedSize(1023, 734);
+    setFont(arialBold(12));
+    buildControls();
+    disarmDefaultKeys(this);
+
+    connect(DMdatos->Observaciones6, &Dataset::currentChanged, this,
+            [this] { runGuarded([this] { loadMemo(); }); });
+    connect(MEMO6, &QPlainTextEdit::textChanged, this,
+            [this] { runGuarded([this] { memoEdited(); }); });
+    connectGuarded(Cbgruposx, &CloseUpComboBox::closedUp, this, [this] { CbgruposxCloseUp(); });
+    // A choice made with the keyboard on the closed list counts as well.
+    connectGuarded(Cbgruposx, &QComboBox::activated, this, [this](int) {
+        if (!Cbgruposx->view()->isVisible()) CbgruposxCloseUp();
+    });
+    connectGuarded(BtnBorrargrupo, &QPushButton::clicked, this, [this] { BtnBorrargrupoClick(); });
+    connectGuarded(BtnCalificar, &QPushButton::clicked, this, [this] { BtnCalificarClick(); });
+    connectGuarded(BtnInforme, &QPushButton::clicked, this, [this] { BtnInformeClick(); });
+    connectGuarded(BtnActa, &QPushButton::clicked, this, [this] { BtnActaClick(); });
+    connectGuarded(RzButton1, &QPushButton::clicked, this, [this] { RzButton1Click(); });
+    connectGuarded(BtnSalir, &QPushButton::clicked, this, [this] { BtnSalirClick(); });
+    connectGuarded(Galu->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                   [this](const QModelIndex& current, const QModelIndex&) {
+                       if (m_syncing || !current.isValid() || !m_bound || !m_bound->dataset())
+                           return;
+                       m_bound->dataset()->moveTo(current.row());
+                   });
+    connect(Galu->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_indicator->viewport()->update(); });
+}
+
+TFrmCali00::~TFrmCali00() = default;
+
+void TFrmCali00::buildControls() {
+    Lcurso = named<QLabel>(this, "Lcurso");
+    Lcurso->setGeometry(8, 8, 20, 16);
+    Lcurso->hide();
+
+    Galu = named<QTableView>(this, "Galu");
+    Galu->setGeometry(24, 32, 456, 674);
+    m_indicator = new RowIndicator(Galu);
+    Galu->setVerticalHeader(m_indicator);
+    Galu->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Galu->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Galu->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    Galu->setTabKeyNavigation(true);
+    Galu->setShowGrid(true);
+    Galu->setWordWrap(false);
+    Galu->setItemDelegate(new GaluDelegate(Galu));
+    Galu->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    Galu->horizontalHeader()->setHighlightSections(false);
+    Galu->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    // A model is always there, so that the selection model is stable.
+    Galu->setModel(DMdatos->DSQ6);
+    m_bound = nullptr;
+
+    RzGroupBox1 = named<QGroupBox>(this, "RzGroupBox1");
+    RzGroupBox1->setGeometry(504, 24, 496, 200);
+
+    BtnCalificar = named<QPushButton>(RzGroupBox1, "BtnCalificar");
+    BtnCalificar->setText(QStringLiteral("CALIFICAR\nALUMNO"));
+    BtnCalificar->setGeometry(16, 20, 140, 52);
+    BtnInforme = named<QPushButton>(RzGroupBox1, "BtnInforme");
+    BtnInforme->setText(QStringLiteral("INFORME\nALUMNOS"));
+    BtnInforme->setGeometry(176, 20, 140, 52);
+    BtnActa = named<QPushButton>(RzGroupBox1, "BtnActa");
+    BtnActa->setText(QStringLiteral("IMPRIMIR\nACTA"));
+    BtnActa->setGeometry(336, 20, 140, 52);
+
+    Label4 = named<QLabel>(RzGroupBox1, "Label4");
+    Label4->setText(QStringLiteral("Fecha del informe"));
+    Label4->setGeometry(16, 96, 160, 18);
+    DTPFechaB = named<QDateEdit>(RzGroupBox1, "DTPFechaB");
+    DTPFechaB->setCalendarPopup(true);
+    DTPFechaB->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    DTPFechaB->setGeometry(16, 118, 140, 26);
+
+    RzGroupBox2 = named<QGroupBox>(RzGroupBox1, "RzGroupBox2");
+    RzGroupBox2->setTitle(QStringLiteral("FILTRO"));
+    RzGroupBox2->setGeometry(196, 88, 280, 96);
+    RzLabel6 = named<QLabel>(RzGroupBox2, "RzLabel6");
+    RzLabel6->setText(QStringLiteral("Grupo"));
+    RzLabel6->setGeometry(16, 42, 50, 20);
+    Cbgruposx = named<CloseUpComboBox>(RzGroupBox2, "Cbgruposx");
+    Cbgruposx->setEditable(false);
+    Cbgruposx->setFocusPolicy(Qt::StrongFocus);
+    Cbgruposx->setGeometry(72, 38, 120, 28);
+    BtnBorrargrupo = named<QPushButton>(RzGroupBox2, "BtnBorrargrupo");
+    BtnBorrargrupo->setText(QStringLiteral("B"));
+    BtnBorrargrupo->setGeometry(208, 38, 40, 28);
+
+    RGobserva = named<QGroupBox>(this, "RGobserva");
+    RGobserva->setTitle(QStringLiteral("OBSERVACIONES"));
+    RGobserva->setGeometry(504, 248, 496, 330);
+    MEMO6 = named<QPlainTextEdit>(RGobserva, "MEMO6");
+    MEMO6->setGeometry(16, 28, 464, 240);
+    MEMO6->setTabChangesFocus(true);
+    RzButton1 = named<QPushButton>(RGobserva, "RzButton1");
+    RzButton1->setText(QStringLiteral("GRABAR"));
+    RzButton1->setGeometry(360, 280, 120, 36);
+
+    BtnSalir = named<QPushButton>(this, "BtnSalir");
+    BtnSalir->setText(QStringLiteral("SALIR"));
+    BtnSalir->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    // The picture sits on the right of the caption.
+    BtnSalir->setLayoutDirection(Qt::RightToLeft);
+    BtnSalir->setGeometry(860, 650, 140, 44);
+}
+
+void TFrmCali00::setRowCheckBoxes(bool on) {
+    m_rowCheckBoxes = on;
+    m_indicator->setCheckBoxes(on);
+}
+
+QList<int> TFrmCali00::selectedRows() const {
+    std::set<int> rows;
+    for (const QModelIndex& i : Galu->selectionModel()->selectedIndexes()) rows.insert(i.row());
+    return QList<int>(rows.begin(), rows.end());
+}
+
+Query* TFrmCali00::courseQuery() const {
+    if (Lcurso->text() == kSeis) return DMdatos->Q6;
+    if (Lcurso->text() == kTres) return DMdatos->Q3;
+    return nullptr;
+}
+
+void TFrmCali00::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Restoring a minimised window is not a new showing of the list.
+    if (!event->spontaneous()) runShowGuarded(this, [this] { FormShow(); });
+}
+
+void TFrmCali00::done(int result) {
+    // Every way out leaves the course queries unfiltered and closed, so the
+    // next opening starts from the whole year.
+    runGuarded([this] { leaveData(); });
+    QDialog::done(result);
+}
+
+void TFrmCali00::bindGrid(DataSource* source) {
+    if (m_boundLink) disconnect(m_boundLink);
+    m_bound = source;
+    source->setColumns({{QStringLiteral("numero"), QString()},
+                        {QStringLiteral("norden"), QStringLiteral("Nº. Orden")},
+                        {QStringLiteral("cie"), QStringLiteral("CIE  alumnado")},
+                        {QStringLiteral("grupo"), QStringLiteral("Grupo")}});
+    if (Galu->model() != source) {
+        // The selection model goes with the model: keep the one we listen to.
+        QItemSelectionModel* selection = Galu->selectionModel();
+        Galu->setModel(source);
+        QItemSelectionModel* fresh = Galu->selectionModel();
+        selection->setModel(source);
+        Galu->setSelectionModel(selection);
+        fresh->deleteLater();
+    }
+    // A reset of the model forgets the column layout: lay it out again.
+    m_boundLink = connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        Galu->setColumnHidden(0, true);
+        Galu->setColumnWidth(1, 65);
+        Galu->setColumnWidth(2, 300);
+        Galu->setColumnWidth(3, 45);
+    });
+    Galu->setColumnHidden(0, true);
+    Galu->setColumnWidth(1, 65);
+    Galu->setColumnWidth(2, 300);
+    Galu->setColumnWidth(3, 45);
+    connect(source, &DataSource::currentRowChanged, this, &TFrmCali00::currentRowMoved,
+            Qt::UniqueConnection);
+    currentRowMoved(source->dataset() ? source->dataset()->currentRow() : -1);
+}
+
+void TFrmCali00::currentRowMoved(int row) {
+    if (sender() && sender() != m_bound) return;
+    // The grid shows the course query's current row; it does not select it.
+    m_syncing = true;
+    if (row >= 0 && row < Galu->model()->rowCount())
+        Galu->selectionModel()->setCurrentIndex(Galu->model()->index(row, 1),
+                                                QItemSelectionModel::NoUpdate);
+    else
+        Galu->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    m_syncing = false;
+    m_indicator->viewport()->update();
+    Galu->viewport()->update();
+}
+
+void TFrmCali00::fillGroups(const QString& curso) {
+    Query* q = DMdatos->Qayu2;
+    q->close();
+    q->clearSql();
+    q->addSql(
+        QStringLiteral("select distinct grupo from alumnos where grupo is not null and grupo<>'' "
+                       "and curso=:pcurso order by grupo"));
+    q->setParam(QStringLiteral(":pcurso"), curso);
+    q->open();
+    const QSignalBlocker block(Cbgruposx);
+    Cbgruposx->clear();
+    q->first();
+    while (!q->eof()) {
+        Cbgruposx->addItem(q->text(QStringLiteral("grupo")));
+        q->next();
+    }
+    q->close();
+    q->clearSql();
+    // Filling chose the first group by itself: no group is chosen yet.
+    Cbgruposx->setCurrentIndex(-1);
+}
+
+void TFrmCali00::FormShow() {
+    DTPFechaB->setDate(QDate::currentDate());
+    const QString curso = Lcurso->text();
+    if (curso == kTres) {
+        DMdatos->Q6->close();
+        DMdatos->Q3->close();
+        DMdatos->Q3->open();
+        bindGrid(DMdatos->DSQ3);
+        fillGroups(kTres);
+    }
+    if (curso == kSeis) {
+        DMdatos->Q3->close();
+        DMdatos->Q6->close();
+        DMdatos->Q6->open();
+        bindGrid(DMdatos->DSQ6);
+        DMdatos->Observaciones6->close();
+        DMdatos->Observaciones6->open();
+        fillGroups(kSeis);
+    }
+    // No observation exists for a 3rd-year pupil: nothing to show or type.
+    MEMO6->setReadOnly(curso != kSeis);
+    loadMemo();
+}
+
+void TFrmCali00::CbgruposxCloseUp() {
+    Query* q = courseQuery();
+    if (!q) return;
+    q->setFiltered(false);
+    // The group goes in as a value; with no group chosen it is the empty text.
+    q->setFilter({{QStringLiteral("grupo"), Cbgruposx->currentText()}});
+    q->setFiltered(true);
+}
+
+void TFrmCali00::BtnBorrargrupoClick() {
+    {
+        const QSignalBlocker block(Cbgruposx);
+        Cbgruposx->setCurrentIndex(-1);
+    }
+    if (Lcurso->text() == kSeis) DMdatos->Q6->setFiltered(false);
+    if (Lcurso->text() == kTres) DMdatos->Q3->setFiltered(false);
+}
+
+void TFrmCali00::BtnCalificarClick() {
+    const QString curso = Lcurso->text();
+    if (curso.isEmpty()) return;
+    if (curso == kTres && DMdatos->DSQ3->dataset()->isEmpty()) return;
+    if (curso == kSeis && DMdatos->DSQ6->dataset()->isEmpty()) return;
+    if (curso == kTres) {
+        // ANSWER FORM, 3rd year: TFrmcalificar3 plugs in here (Lalu3, Lorden3,
+        // Lnumero3 from Q3). Until it exists the button does nothing.
+    }
+    if (curso == kSeis) {
+        Query* q6 = DMdatos->Q6;
+        auto form = std::make_unique<TFrmcalificar6>(this);
+        form->Lalu6->setText(q6->text(QStringLiteral("cie")));
+        form->Lorden6->setText(q6->text(QStringLiteral("norden")));
+        form->Lnumero6->setText(q6->text(QStringLiteral("numero")));
+        runModal(std::move(form));
+    }
+}
+
+void TFrmCali00::BtnInformeClick() {}
+
+void TFrmCali00::BtnActaClick() {}
+
+bool TFrmCali00::observationsLive() const {
+    return Lcurso->text() == kSeis && DMdatos->Q6->active() && !DMdatos->Q6->isEmpty() &&
+           DMdatos->Observaciones6->active();
+}
+
+void TFrmCali00::loadMemo() {
+    QString text;
+    if (observationsLive()) text = DMdatos->Observaciones6->text(QStringLiteral("observa"));
+    if (text == MEMO6->toPlainText()) return;
+    m_loadingMemo = true;
+    MEMO6->setPlainText(text);
+    m_loadingMemo = false;
+    m_memoLength = int(text.size());
+}
+
+void TFrmCali00::memoEdited() {
+    if (m_loadingMemo) return;
+    // At most 400 characters typed: what goes beyond is taken back at the
+    // cursor (a longer stored text is shown whole and only kept from growing).
+    const int length = int(MEMO6->toPlainText().size());
+    const int allowed = std::max(m_memoLength, kMemoMaxLength);
+    if (length > allowed) {
+        QTextCursor cursor = MEMO6->textCursor();
+        const int end = cursor.position();
+        cursor.setPosition(std::max(0, end - (length - allowed)));
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        m_loadingMemo = true;
+        cursor.removeSelectedText();
+        m_loadingMemo = false;
+        MEMO6->setTextCursor(cursor);
+    }
+    m_memoLength = int(MEMO6->toPlainText().size());
+    if (!observationsLive()) return;
+    // The typed text is the pending edit of the pupil's observation row; a
+    // move of the course query posts it for that pupil.
+    Table* t = DMdatos->Observaciones6;
+    if (t->state() == Dataset::State::Browse) t->edit();
+    t->setValue(QStringLiteral("observa"), MEMO6->toPlainText());
+}
+
+void TFrmCali00::RzButton1Click() {
+    // No observation exists for a 3rd-year pupil.
+    if (Lcurso->text() != kSeis) return;
+    if (DMdatos->DSQ6->dataset()->isEmpty()) return;
+    Query* q6 = DMdatos->Q6;
+    Table* obs = DMdatos->Observaciones6;
+    const QString numero = q6->text(QStringLiteral("numero"));
+    const QString typed = MEMO6->toPlainText();
+    if (obs->locate(QStringLiteral("numero"), numero))
+        obs->edit();
+    else
+        obs->insert();
+    obs->setValue(QStringLiteral("numero"), q6->value(QStringLiteral("numero")));
+    obs->setValue(QStringLiteral("observa"), typed);
+    obs->post();
+}
+
+void TFrmCali00::leaveData() {
+    DMdatos->Q3->setFiltered(false);
+    DMdatos->Q3->close();
+    DMdatos->Q6->setFiltered(false);
+    DMdatos->Q6->close();
+    DMdatos->Tescudo->close();
+    DMdatos->Observaciones6->close();
+    DMdatos->TTemporal->close();
+}
+
+void TFrmCali00::BtnSalirClick() {
+    leaveData();
+    accept();
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QList>
+
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class DataSource;
+class Query;
+class RowIndicator;
+
+// A drop-down list that reports every closing of its list, chosen or not,
+// once the choice (if any) has been taken.
+class CloseUpComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+    void hidePopup() override;
+
+signals:
+    void closedUp();
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    bool m_open = false;
+};
+
+// The pupil list of one year. The main window sets its mode (caption, the
+// course code in Lcurso, which controls show, the row check boxes and the
+// grid's width) before running it; every handler reads only the course code.
+class TFrmCali00 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmCali00(QWidget* parent = nullptr);
+    ~TFrmCali00() override;
+
+    // Row check boxes in the grid's indicator column; a ticked row is a
+    // selected row of the grid.
+    void setRowCheckBoxes(bool on);
+    bool rowCheckBoxes() const { return m_rowCheckBoxes; }
+
+    // The grid's selected rows (places in the course query's visible rows),
+    // in the grid's order.
+    QList<int> selectedRows() const;
+
+    // The course query of the course code; null when the code is neither
+    // "3" nor "6".
+    Query* courseQuery() const;
+
+    void FormShow();
+    void CbgruposxCloseUp();
+    void BtnBorrargrupoClick();
+    void BtnCalificarClick();
+    void BtnInformeClick();
+    void BtnActaClick();
+    void RzButton1Click();
+    void BtnSalirClick();
+
+    QLabel* Lcurso;
+    QTableView* Galu;
+    QGroupBox* RzGroupBox1;
+    QPushButton* BtnCalificar;
+    QPushButton* BtnInforme;
+    QPushButton* BtnActa;
+    QLabel* Label4;
+    QDateEdit* DTPFechaB;
+    QGroupBox* RzGroupBox2;
+    QLabel* RzLabel6;
+    CloseUpComboBox* Cbgruposx;
+    QPushButton* BtnBorrargrupo;
+    QGroupBox* RGobserva;
+    QPlainTextEdit* MEMO6;
+    QPushButton* RzButton1;
+    QPushButton* BtnSalir;
+
+    static constexpr int kMemoMaxLength = 400;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+private:
+    void buildControls();
+    void bindGrid(DataSource* source);
+    void fillGroups(const QString& curso);
+    void leaveData();
+    bool observationsLive() const;
+    void loadMemo();
+    void memoEdited();
+    void currentRowMoved(int row);
+
+    RowIndicator* m_indicator = nullptr;
+    DataSource* m_bound = nullptr;
+    QMetaObject::Connection m_boundLink;
+    bool m_rowCheckBoxes = false;
+    bool m_syncing = false;
+    bool m_loadingMemo = false;
+    int m_memoLength = 0;
+};

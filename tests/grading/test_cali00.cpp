@@ -1,0 +1,591 @@
+#include <QAbstractItemView>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "data/Datos.h"
+#include "grading/Cali00.h"
+#include "grading/Cali00Setup.h"
+#include "grading/Calificar6.h"
+#include "platform/Dialogs.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+enum class Mode { Calificar3, Calificar6, Informes6 };
+
+void setUp(TFrmCali00* form, Mode mode) {
+    switch (mode) {
+        case Mode::Calificar3:
+            setUpCalificar3(form);
+            break;
+        case Mode::Calificar6:
+            setUpCalificar6(form);
+            break;
+        case Mode::Informes6:
+            setUpInformes6(form);
+            break;
+    }
+}
+
+// The year's pupils, stored out of their order so that the list must sort
+// them; 3rd-year pupils share groups' names to show they stay apart.
+void addPupils(TestEnv& env) {
+    env.addPupil("600003", "6", "6B", 3);
+    env.addPupil("600001", "6", "6A", 1);
+    env.addPupil("600002", "6", "6A", 2);
+    env.addPupil("600004", "6", "O'B", 4);
+    env.addPupil("600005", "6", "", 5);
+    env.addPupil("600006", "6", "6B", 6);
+    DMdatos->BDID->exec(QStringLiteral("UPDATE alumnos SET grupo=NULL WHERE numero='600006'"));
+    env.addPupil("300002", "3", "3A", 2);
+    env.addPupil("300001", "3", "3B", 1);
+    env.addPupil("300003", "3", "6A", 3);
+}
+
+void addObservation(const QString& numero, const QString& text) {
+    DMdatos->BDID->exec(QStringLiteral("INSERT INTO Observa6 (numero, observa) VALUES (?,?)"),
+                        {numero, text});
+}
+
+// numero -> observa of every stored observation row (a second row for one
+// pupil shows as a count above one).
+QList<QVariantList> observations() {
+    return DMdatos->BDID->select(
+        QStringLiteral("SELECT numero, observa FROM Observa6 ORDER BY numero, rowid"));
+}
+
+std::unique_ptr<TFrmCali00> openList(Mode mode) {
+    auto form = std::make_unique<TFrmCali00>();
+    setUp(form.get(), mode);
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
+    return form;
+}
+
+QStringList column(TFrmCali00& f, int col) {
+    QStringList out;
+    auto* m = f.Galu->model();
+    for (int r = 0; r < m->rowCount(); ++r) out << m->data(m->index(r, col)).toString();
+    return out;
+}
+QStringList numeros(TFrmCali00& f) { return column(f, 0); }
+
+QStringList groupItems(TFrmCali00& f) {
+    QStringList out;
+    for (int i = 0; i < f.Cbgruposx->count(); ++i) out << f.Cbgruposx->itemText(i);
+    return out;
+}
+
+// Opens the group list, picks the group with the keyboard and lets the list
+// close as a user's choice does.
+void chooseGroup(TFrmCali00& f, const QString& group) {
+    CloseUpComboBox* cb = f.Cbgruposx;
+    QSignalSpy closed(cb, &CloseUpComboBox::closedUp);
+    cb->showPopup();
+    QAbstractItemView* view = cb->view();
+    QTRY_VERIFY(view->isVisible());
+    const int at = cb->findText(group);
+    QVERIFY2(at >= 0, qPrintable(group));
+    view->setCurrentIndex(cb->model()->index(at, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_COMPARE(closed.count(), 1);
+}
+
+void closeGroupListUnchosen(TFrmCali00& f) {
+    CloseUpComboBox* cb = f.Cbgruposx;
+    QSignalSpy closed(cb, &CloseUpComboBox::closedUp);
+    cb->showPopup();
+    QTRY_VERIFY(cb->view()->isVisible());
+    QTest::keyClick(cb->view(), Qt::Key_Escape);
+    QTRY_COMPARE(closed.count(), 1);
+}
+
+void clickRow(TFrmCali00& f, int row, Qt::KeyboardModifiers mods = {}) {
+    const QRect r = f.Galu->visualRect(f.Galu->model()->index(row, 2));
+    QTest::mouseClick(f.Galu->viewport(), Qt::LeftButton, mods, r.center());
+}
+
+void clickTick(TFrmCali00& f, int row) {
+    QHeaderView* h = f.Galu->verticalHeader();
+    const int y = h->sectionViewportPosition(row) + h->sectionSize(row) / 2;
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->width() - 8, y));
+}
+
+void typeInMemo(TFrmCali00& f, const QString& text) {
+    f.MEMO6->setFocus();
+    f.MEMO6->moveCursor(QTextCursor::End);
+    QTest::keyClicks(f.MEMO6, text);
+}
+
+QString currentNumero() { return DMdatos->Q6->text(QStringLiteral("numero")); }
+
+}  // namespace
+
+class TestCali00 : public QObject {
+    Q_OBJECT
+private slots:
+    void modes_data();
+    void modes();
+    void listAndGroups_data();
+    void listAndGroups();
+    void datePickerShowsToday();
+    void groupFilter_data();
+    void groupFilter();
+    void closeUpWithoutChoiceFiltersEmptyGroup();
+    void salirLeavesNextOpeningUnfiltered();
+    void grabarCreatesThenUpdates_data();
+    void grabarCreatesThenUpdates();
+    void memoFollowsRowAndFilter();
+    void pendingMemoStaysWithItsPupil_data();
+    void pendingMemoStaysWithItsPupil();
+    void memoTakesAtMost400();
+    void thirdYearHasNoObservations();
+    void emptyListDoesNothing_data();
+    void emptyListDoesNothing();
+    void answerFormGetsCurrentPupil();
+    void thirdYearCalificarOpensNothing();
+    void ticksAreTheSelection();
+    void selectedRowsAreYellow();
+};
+
+void TestCali00::modes_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("curso");
+    QTest::addColumn<bool>("calificar");
+    QTest::addColumn<bool>("observa");
+    QTest::addColumn<bool>("reports");  // BtnInforme, BtnActa, DTPFechaB, Label4
+    QTest::addColumn<bool>("ticks");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("CALIFICAR 3") << int(Mode::Calificar3) << "ALUMNADO DE 3º DE PRIMARIA"
+                                 << "3" << true << true << true << false << 456 << 3;
+    QTest::newRow("CALIFICAR 6") << int(Mode::Calificar6) << "ALUMNADO DE 6º DE PRIMARIA"
+                                 << "6" << true << true << false << false << 456 << 6;
+    QTest::newRow("Informes 6") << int(Mode::Informes6) << "ALUMNADO DE 6º DE PRIMARIA"
+                                << "6" << false << false << true << true << 470 << 6;
+}
+
+void TestCali00::modes() {
+    QFETCH(int, mode);
+    QFETCH(QString, caption);
+    QFETCH(QString, curso);
+    QFETCH(bool, calificar);
+    QFETCH(bool, observa);
+    QFETCH(bool, reports);
+    QFETCH(bool, ticks);
+    QFETCH(int, width);
+    QFETCH(int, rows);
+    TestEnv env;
+    addPupils(env);
+    // A previous use in another mode leaves nothing behind.
+    {
+        auto other = openList(mode == int(Mode::Informes6) ? Mode::Calificar6 : Mode::Informes6);
+        QVERIFY(other);
+        other->BtnSalir->click();
+    }
+    auto f = openList(Mode(mode));
+    QVERIFY(f);
+    QCOMPARE(f->windowTitle(), caption);
+    QCOMPARE(f->size(), QSize(1023, 734));
+    QVERIFY(!(f->windowFlags() & Qt::WindowCloseButtonHint));
+    QCOMPARE(f->Lcurso->text(), curso);
+    QVERIFY(!f->Lcurso->isVisible());
+    QCOMPARE(f->BtnCalificar->isVisible(), calificar);
+    QCOMPARE(f->BtnCalificar->isEnabled(), calificar);
+    QCOMPARE(f->RGobserva->isVisible(), observa);
+    for (QWidget* w : {static_cast<QWidget*>(f->BtnInforme), static_cast<QWidget*>(f->BtnActa),
+                       static_cast<QWidget*>(f->DTPFechaB)}) {
+        QCOMPARE(w->isVisible(), reports);
+        QCOMPARE(w->isEnabled(), reports);
+    }
+    QCOMPARE(f->Label4->isVisible(), reports);
+    QCOMPARE(f->rowCheckBoxes(), ticks);
+    QCOMPARE(f->Galu->width(), width);
+    QCOMPARE(f->Galu->model(), curso == "3" ? static_cast<QAbstractItemModel*>(DMdatos->DSQ3)
+                                            : static_cast<QAbstractItemModel*>(DMdatos->DSQ6));
+    QCOMPARE(f->Galu->model()->rowCount(), rows);
+    // Grid columns: numero hidden, then the three shown with their titles.
+    QVERIFY(f->Galu->isColumnHidden(0));
+    QStringList titles;
+    for (int c = 1; c < 4; ++c)
+        titles << f->Galu->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(titles, QStringList({"Nº. Orden", "CIE  alumnado", "Grupo"}));
+    QCOMPARE(f->Galu->columnWidth(2), 300);
+    QCOMPARE(f->BtnCalificar->text(), QStringLiteral("CALIFICAR\nALUMNO"));
+    QCOMPARE(f->BtnInforme->text(), QStringLiteral("INFORME\nALUMNOS"));
+    QCOMPARE(f->BtnActa->text(), QStringLiteral("IMPRIMIR\nACTA"));
+    f->grab().save(QStringLiteral("/tmp/cali00-%1.png").arg(mode));
+    f->BtnSalir->click();
+    QVERIFY(!f->isVisible());
+}
+
+void TestCali00::listAndGroups_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("groups");
+    QTest::newRow("6") << int(Mode::Calificar6)
+                       << QStringList{"600001", "600002", "600003", "600004", "600005", "600006"}
+                       << QStringList{"6A", "6B", "O'B"};
+    QTest::newRow("3") << int(Mode::Calificar3) << QStringList{"300001", "300002", "300003"}
+                       << QStringList{"3A", "3B", "6A"};
+}
+
+void TestCali00::listAndGroups() {
+    QFETCH(int, mode);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, groups);
+    TestEnv env;
+    addPupils(env);
+    auto f = openList(Mode(mode));
+    QVERIFY(f);
+    QCOMPARE(numeros(*f), rows);
+    QCOMPARE(groupItems(*f), groups);
+    QCOMPARE(f->Cbgruposx->currentIndex(), -1);
+    QCOMPARE(f->Cbgruposx->currentText(), QString());
+    QCOMPARE(f->Galu->currentIndex().row(), 0);
+}
+
+void TestCali00::datePickerShowsToday() {
+    TestEnv env;
+    auto f = openList(Mode::Informes6);
+    QVERIFY(f);
+    QCOMPARE(f->DTPFechaB->date(), QDate::currentDate());
+    QVERIFY(f->DTPFechaB->calendarPopup());
+}
+
+void TestCali00::groupFilter_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("6A") << int(Mode::Calificar6) << "6A" << QStringList{"600001", "600002"};
+    QTest::newRow("quote") << int(Mode::Informes6) << "O'B" << QStringList{"600004"};
+    QTest::newRow("3rd year 6A") << int(Mode::Calificar3) << "6A" << QStringList{"300003"};
+}
+
+void TestCali00::groupFilter() {
+    QFETCH(int, mode);
+    QFETCH(QString, group);
+    QFETCH(QStringList, rows);
+    TestEnv env;
+    addPupils(env);
+    auto f = openList(Mode(mode));
+    QVERIFY(f);
+    const int all = f->Galu->model()->rowCount();
+    chooseGroup(*f, group);
+    QCOMPARE(numeros(*f), rows);
+    QCOMPARE(f->Cbgruposx->currentText(), group);
+    // The same group again keeps the same list.
+    chooseGroup(*f, group);
+    QCOMPARE(numeros(*f), rows);
+    QCOMPARE(f->Galu->currentIndex().row(), 0);
+    QCOMPARE(f->courseQuery()->text("numero"), rows.first());
+
+    f->BtnBorrargrupo->click();
+    QCOMPARE(f->Galu->model()->rowCount(), all);
+    QCOMPARE(f->Cbgruposx->currentIndex(), -1);
+    QCOMPARE(f->Cbgruposx->currentText(), QString());
+}
+
+void TestCali00::closeUpWithoutChoiceFiltersEmptyGroup() {
+    TestEnv env;
+    addPupils(env);
+    auto f = openList(Mode::Calificar6);
+    QVERIFY(f);
+    closeGroupListUnchosen(*f);
+    // Only the empty group text: the pupil without a group (Null) is not it.
+    QCOMPARE(numeros(*f), QStringList{"600005"});
+    QCOMPARE(f->Cbgruposx->currentIndex(), -1);
+}
+
+void TestCali00::salirLeavesNextOpeningUnfiltered() {
+    TestEnv env;
+    addPupils(env);
+    {
+        auto f = openList(Mode::Calificar6);
+        QVERIFY(f);
+        chooseGroup(*f, "6B");
+        QCOMPARE(numeros(*f), QStringList{"600003"});
+        // Escape does not leave the list.
+        QTest::keyClick(f.get(), Qt::Key_Escape);
+        QVERIFY(f->isVisible());
+        f->BtnSalir->click();
+        QVERIFY(!f->isVisible());
+        QCOMPARE(f->result(), int(QDialog::Accepted));
+        for (Query* q : {DMdatos->Q3, DMdatos->Q6}) {
+            QVERIFY(!q->active());
+            QVERIFY(!q->filtered());
+        }
+        QVERIFY(!DMdatos->Observaciones6->active());
+    }
+    auto again = openList(Mode::Calificar6);
+    QVERIFY(again);
+    QCOMPARE(again->Galu->model()->rowCount(), 6);
+}
+
+void TestCali00::grabarCreatesThenUpdates_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("text") << "Buen trabajo"
+                          << " y constancia";
+    QTest::newRow("empty memo") << ""
+                                << "";
+}
+
+void TestCali00::grabarCreatesThenUpdates() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    TestEnv env;
+    addPupils(env);
+    addObservation("600001", "del primero");
+    auto f = openList(Mode::Calificar6);
+    QVERIFY(f);
+    clickRow(*f, 1);
+    QCOMPARE(currentNumero(), QStringLiteral("600002"));
+    QCOMPARE(f->MEMO6->toPlainText(), QString());
+    typeInMemo(*f, first);
+    f->RzButton1->click();
+    QCOMPARE(observations(), (QList<QVariantList>{{"600001", "del primero"}, {"600002", first}}));
+    typeInMemo(*f, second);
+    f->RzButton1->click();
+    QCOMPARE(observations(),
+             (QList<QVariantList>{{"600001", "del primero"}, {"600002", first + second}}));
+    QCOMPARE(currentNumero(), QStringLiteral("600002"));
+    QCOMPARE(f->MEMO6->toPlainText(), first + second);
+}
+
+void TestCali00::memoFollowsRowAndFilter() {
+    TestEnv env;
+    addPupils(env);
+    addObservation("600001", "uno");
+    addObservation("600002", "dos");
+    addObservation("600003", "tres");
+    auto f = openList(Mode::Calificar6);
+    QVERIFY(f);
+    QCOMPARE(f->MEMO6->toPlainText(), QStringLiteral("uno"));
+    clickRow(*f, 1);
+    QCOMPARE(f->MEMO6->toPlainText(), QStringLiteral("dos"));
+    f->Galu->setFocus();
+    QTest::keyClick(f->Galu, Qt::Key_Down);
+    QCOMPARE(currentNumero(), QStringLiteral("600003"));
+    QCOMPARE(f->MEMO6->toPlainText(), QStringLiteral("tres"));
+    QTest::keyClick(f->Galu, Qt::Key_Down);
+    QCOMPARE(f->MEMO6->toPlainText(), QString());
+    // The filter moves the list to another pupil: the memo goes with it.
+    chooseGroup(*f, "6A");
+    QCOMPARE(currentNumero(), QStringLiteral("600001"));
+    QCOMPARE(f->MEMO6->toPlainText(), QStringLiteral("uno"));
+    chooseGroup(*f, "6B");
+    QCOMPARE(f->MEMO6->toPlainText(), QStringLiteral("tres"));
+    f->BtnBorrargrupo->click();
+    QCOMPARE(f->MEMO6->toPlainText(), QStringLiteral("tres"));
+    // A list emptied by the filter shows no observation.
+    closeGroupListUnchosen(*f);
+    chooseGroup(*f, "O'B");
+    QCOMPARE(f->MEMO6->toPlainText(), QString());
+    QVERIFY(observations().size() == 3);
+}
+
+void TestCali00::pendingMemoStaysWithItsPupil_data() {
+    QTest::addColumn<bool>("hasRow");  // the typing pupil already has an observation
+    QTest::addColumn<bool>("byFilter");
+    QTest::newRow("new row, row move") << false << false;
+    QTest::newRow("own row, row move") << true << false;
+    QTest::newRow("new row, filter") << false << true;
+    QTest::newRow("own row, filter") << true << true;
+}
+
+void TestCali00::pendingMemoStaysWithItsPupil() {
+    QFETCH(bool, hasRow);
+    QFETCH(bool, byFilter);
+    TestEnv env;
+    addPupils(env);
+    if (hasRow) addObservation("600003", "antes");
+    addObservation("600001", "uno");
+    auto f = openList(Mode::Calificar6);
+    QVERIFY(f);
+    clickRow(*f, 2);
+    QCOMPARE(currentNumero(), QStringLiteral("600003"));
+    typeInMemo(*f, "X");
+    if (byFilter)
+        chooseGroup(*f, "6A");
+    else
+        clickRow(*f, 0);
+    QCOMPARE(currentNumero(), QStringLiteral("600001"));
+    QCOMPARE(f->MEMO6->toPlainText(), QStringLiteral("uno"));
+    const QString typed = hasRow ? QStringLiteral("antesX") : QStringLiteral("X");
+    QCOMPARE(observations(), (QList<QVariantList>{{"600001", "uno"}, {"600003", typed}}));
+    // Back on the pupil, the memo shows what was typed for him.
+    f->BtnBorrargrupo->click();
+    clickRow(*f, 2);
+    QCOMPARE(f->MEMO6->toPlainText(), typed);
+}
+
+void TestCali00::memoTakesAtMost400() {
+    TestEnv env;
+    addPupils(env);
+    auto f = openList(Mode::Calificar6);
+    QVERIFY(f);
+    typeInMemo(*f, QString(398, QLatin1Char('a')));
+    typeInMemo(*f, QStringLiteral("bcde"));
+    QCOMPARE(f->MEMO6->toPlainText(), QString(398, QLatin1Char('a')) + QStringLiteral("bc"));
+    f->RzButton1->click();
+    QCOMPARE(observations().value(0).value(1).toString().size(), 400);
+}
+
+void TestCali00::thirdYearHasNoObservations() {
+    TestEnv env;
+    addPupils(env);
+    // A 6th-year observation must not show on the 3rd-year list.
+    addObservation("600001", "uno");
+    auto f = openList(Mode::Calificar3);
+    QVERIFY(f);
+    QVERIFY(f->RGobserva->isVisible());
+    QCOMPARE(f->MEMO6->toPlainText(), QString());
+    QVERIFY(f->MEMO6->isReadOnly());
+    clickRow(*f, 1);
+    QCOMPARE(f->MEMO6->toPlainText(), QString());
+    f->RzButton1->click();
+    QCOMPARE(observations(), (QList<QVariantList>{{"600001", "uno"}}));
+    QVERIFY(Dialogs::takeShown().isEmpty());
+}
+
+void TestCali00::emptyListDoesNothing_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("filtered");  // emptied by the filter, else a year without pupils
+    QTest::newRow("6, no pupils") << int(Mode::Calificar6) << false;
+    QTest::newRow("6, filtered") << int(Mode::Calificar6) << true;
+    QTest::newRow("3, filtered") << int(Mode::Calificar3) << true;
+}
+
+void TestCali00::emptyListDoesNothing() {
+    QFETCH(int, mode);
+    QFETCH(bool, filtered);
+    TestEnv env;
+    if (filtered) {
+        env.addPupil("600001", "6", "6A", 1);
+        env.addPupil("300001", "3", "3A", 1);
+    }
+    auto f = openList(Mode(mode));
+    QVERIFY(f);
+    // No pupil has the empty group text.
+    if (filtered) closeGroupListUnchosen(*f);
+    QCOMPARE(f->Galu->model()->rowCount(), 0);
+    QTimer::singleShot(0, [] {
+        QWidget* modal = qApp->activeModalWidget();
+        if (modal && !qobject_cast<TFrmCali00*>(modal)) {
+            QFAIL("a form was opened");
+            modal->close();
+        }
+    });
+    f->BtnCalificar->click();
+    typeInMemo(*f, "nadie");
+    f->RzButton1->click();
+    QVERIFY(observations().isEmpty());
+    QVERIFY(Dialogs::takeShown().isEmpty());
+}
+
+void TestCali00::answerFormGetsCurrentPupil() {
+    TestEnv env;
+    addPupils(env);
+    auto f = openList(Mode::Calificar6);
+    QVERIFY(f);
+    chooseGroup(*f, "6B");
+    f->BtnBorrargrupo->click();
+    clickRow(*f, 3);
+    QCOMPARE(currentNumero(), QStringLiteral("600004"));
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* answer = qobject_cast<TFrmcalificar6*>(qApp->activeModalWidget());
+        if (!answer) return;
+        seen << answer->Lalu6->text() << answer->Lorden6->text() << answer->Lnumero6->text();
+        answer->BtnSalir->click();
+    });
+    f->BtnCalificar->click();
+    QCOMPARE(seen, (QStringList{"CIE600004", "4", "600004"}));
+    QVERIFY(f->findChildren<TFrmcalificar6*>().isEmpty());
+    QCOMPARE(currentNumero(), QStringLiteral("600004"));
+    QCOMPARE(f->Galu->currentIndex().row(), 3);
+    QVERIFY(Dialogs::takeShown().isEmpty());
+}
+
+void TestCali00::thirdYearCalificarOpensNothing() {
+    TestEnv env;
+    addPupils(env);
+    auto f = openList(Mode::Calificar3);
+    QVERIFY(f);
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = qApp->activeModalWidget(); w && w != f.get()) {
+            opened = true;
+            w->close();
+        }
+    });
+    f->BtnCalificar->click();
+    QTest::qWait(10);
+    QVERIFY(!opened);
+}
+
+void TestCali00::ticksAreTheSelection() {
+    TestEnv env;
+    addPupils(env);
+    auto f = openList(Mode::Informes6);
+    QVERIFY(f);
+    QVERIFY(f->selectedRows().isEmpty());
+    clickTick(*f, 3);
+    clickTick(*f, 1);
+    QCOMPARE(f->selectedRows(), (QList<int>{1, 3}));
+    clickTick(*f, 3);
+    QCOMPARE(f->selectedRows(), QList<int>{1});
+    // Ctrl-click in the rows adds to the same list.
+    clickRow(*f, 4, Qt::ControlModifier);
+    clickTick(*f, 0);
+    QCOMPARE(f->selectedRows(), (QList<int>{0, 1, 4}));
+    QCOMPARE(f->Galu->model()->data(f->Galu->model()->index(4, 0)).toString(),
+             QStringLiteral("600005"));
+    f->grab().save(QStringLiteral("/tmp/cali00-ticks.png"));
+    // A new filter is a new list: nothing is ticked in it.
+    chooseGroup(*f, "6A");
+    QVERIFY(f->selectedRows().isEmpty());
+}
+
+void TestCali00::selectedRowsAreYellow() {
+    TestEnv env;
+    addPupils(env);
+    auto f = openList(Mode::Calificar6);
+    QVERIFY(f);
+    clickRow(*f, 1);
+    clickRow(*f, 3, Qt::ControlModifier);
+    QCOMPARE(f->selectedRows(), (QList<int>{1, 3}));
+    const QImage img = f->Galu->viewport()->grab().toImage();
+    auto cellColour = [&](int row, int col) {
+        const QRect r = f->Galu->visualRect(f->Galu->model()->index(row, col));
+        return img.pixelColor(r.right() - 3, r.center().y());
+    };
+    auto hasBlackText = [&](int row, int col) {
+        const QRect r = f->Galu->visualRect(f->Galu->model()->index(row, col));
+        for (int x = r.left(); x < r.right(); ++x)
+            for (int y = r.top() + 2; y < r.bottom() - 1; ++y)
+                if (img.pixelColor(x, y).lightness() < 60) return true;
+        return false;
+    };
+    for (int row : {1, 3})
+        for (int col = 1; col < 4; ++col) {
+            QCOMPARE(cellColour(row, col), QColor(Qt::yellow));
+            QVERIFY(hasBlackText(row, col));
+        }
+    QVERIFY(cellColour(0, 2) != QColor(Qt::yellow));
+    QVERIFY(cellColour(2, 2) != QColor(Qt::yellow));
+}
+
+QTEST_MAIN(TestCali00)
+#include "test_cali00.moc"
