@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTextStream>
 
 namespace Dialogs {
 
 namespace {
 bool g_scripted = false;
+bool g_echo = false;
 QList<QMessageBox::StandardButton> g_answers;
 QList<Shown> g_shown;
 }  // namespace
@@ -18,11 +20,21 @@ QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const 
                                  QMessageBox::StandardButton defaultButton) {
     if (g_scripted) {
         g_shown.append({icon, caption, text, buttons});
+        if (g_echo) {
+            QTextStream err(stderr);
+            err << caption << '|' << text << '\n';
+            err.flush();
+        }
         if (!g_answers.isEmpty()) return g_answers.takeFirst();
         if (defaultButton != QMessageBox::NoButton) return defaultButton;
         return (buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::NoButton;
     }
-    QMessageBox box(icon, caption, text, buttons, parent);
+    // Texts keep the carriage returns they were written with; the box breaks
+    // lines on them.
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(icon, caption, shown, buttons, parent);
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -42,6 +54,11 @@ void setScripted(bool on) {
 }
 
 bool scripted() { return g_scripted; }
+
+void setEchoToStderr(bool on) {
+    g_scripted = on;
+    g_echo = on;
+}
 
 void queueAnswer(QMessageBox::StandardButton answer) { g_answers.append(answer); }
 

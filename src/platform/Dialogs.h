@@ -34,6 +34,9 @@ void errorBox(const QString& text);
 
 // --- scripted seam for tests ---
 void setScripted(bool on);
+// Scripted, and every box shown is also written to standard error as
+// "caption|text" (used by tests that run the program as a process).
+void setEchoToStderr(bool on);
 bool scripted();
 // Answers given, in order, to the next boxes that offer a choice; a box with
 // no queued answer takes its default button (or OK).

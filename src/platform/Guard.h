@@ -16,12 +16,18 @@
 // Qt's own frames.
 void runGuarded(const std::function<void()>& handler);
 
-// Connects a signal to a handler through runGuarded.
+// Connects a signal to a handler through runGuarded. The handler takes the
+// signal's arguments or none.
 template <typename Sender, typename Signal, typename Handler>
 QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, QObject* context,
                                        Handler handler) {
     return QObject::connect(sender, signal, context, [handler](auto&&... args) {
-        runGuarded([&] { handler(std::forward<decltype(args)>(args)...); });
+        runGuarded([&] {
+            if constexpr (std::is_invocable_v<Handler, decltype(args)...>)
+                handler(std::forward<decltype(args)>(args)...);
+            else
+                handler();
+        });
     });
 }
 

@@ -1,19 +1,74 @@
+// Start-up, in this order: the single-instance guard, the application, the
+// main window (which deletes the installer's file), the data module (which
+// opens the database), the message loop, and the end with the slot given back.
 #include <QApplication>
+#include <QTimer>
 
 #include "data/Datos.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "platform/InstanceGuard.h"
 #include "platform/Settings.h"
+#include "platform/Translations.h"
+#include "shell/Principal.h"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+namespace {
+
+// Runs ReleaseInstanceSlot as the very last step, whatever way main() ends.
+struct SlotRelease {
+    ~SlotRelease() {
+        try {
+            ReleaseInstanceSlot();
+        } catch (...) {
+        }
+    }
+};
+
+int run(int argc, char** argv) {
+    bool refused = false;
+    QString guardError;
     try {
-        DMdatos = new TDMdatos(Settings::databasePath(), Settings::secret(Settings::kDatabaseKey));
+        refused = CheckPreviousInstance(quintptr(0), 1);
     } catch (const Error& e) {
-        Dialogs::errorBox(e.message());
+        guardError = e.message();
+    }
+    if (refused) return 0;
+
+    QApplication app(argc, argv);
+    installSpanishTranslation(app);
+    // Tests that run the program as a process read its message boxes here.
+    if (qEnvironmentVariable("TOLVANER_DIALOGS") == QLatin1String("stderr"))
+        Dialogs::setEchoToStderr(true);
+    if (!guardError.isEmpty()) {
+        Dialogs::errorBox(guardError);
         return 1;
     }
+
+    TFrmPrincipal window;
+    FrmPrincipal = &window;
+    try {
+        DMdatos = new TDMdatos(Settings::databasePath(), Settings::secret(Settings::kDatabaseKey));
+    } catch (const std::exception& e) {
+        Dialogs::errorBox(QString::fromUtf8(e.what()));
+        FrmPrincipal = nullptr;
+        return 1;
+    }
+    attachInstanceWindow(&window);
+    // Measurements of start-up time end the program once the window shows.
+    if (qEnvironmentVariableIsSet("TOLVANER_EXIT_WHEN_SHOWN"))
+        QObject::connect(&window, &TFrmPrincipal::firstShown, &app,
+                         [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
+    window.show();
     const int rc = app.exec();
     delete DMdatos;
+    DMdatos = nullptr;
+    FrmPrincipal = nullptr;
     return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SlotRelease release;
+    return run(argc, argv);
 }

@@ -1,0 +1,209 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include "data/Datos.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
+#include "platform/InstanceGuard.h"
+#include "platform/Settings.h"
+#include "shell/Principal.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+void touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("x");
+}
+
+// A copy of the program in a folder of its own, with the installer's file
+// beside it.
+QString copyProgram(const QString& folder) {
+    QDir().mkpath(folder);
+    const QString target = folder + "/Tolvaner";
+    QFile::copy(TOLVANER_PROGRAM_BIN, target);
+    touch(folder + "/" + Files::programFileName("interno"));
+    return target;
+}
+
+QProcessEnvironment programEnv(const TestEnv& env) {
+    auto pe = QProcessEnvironment::systemEnvironment();
+    pe.insert("TOLVANER_CONFIG", env.configPath());
+    pe.insert("TOLVANER_DIALOGS", "stderr");
+    pe.insert("QT_QPA_PLATFORM", "offscreen");
+    return pe;
+}
+
+}  // namespace
+
+class TestPrincipal : public QObject {
+    Q_OBJECT
+private slots:
+    void windowAsDesigned();
+    void stagingFolderIsRemovedWhenFirstShown();
+    void unsafeStagingFolderIsNeverDeleted_data();
+    void unsafeStagingFolderIsNeverDeleted();
+    void activationReconnectsAndClosesPupilQueries();
+    void verDatosCompactsAndReconnects();
+    void informes3DoesNothing();
+    void missingDatabaseEndsStartUp();
+    void secondCopyEndsAtOnce();
+};
+
+void TestPrincipal::windowAsDesigned() {
+    TestEnv env;
+    TFrmPrincipal w;
+    QCOMPARE(w.windowTitle(),
+             QString::fromUtf8("CONSEJERÍA DE EDUCACIÓN—JUNTA DE VALDEMORA — "
+                               "Evaluación individualizada 6º Primaria (mayo 2016)"));
+    QCOMPARE(w.size(), QSize(1023, 740));
+    const QStringList captions{"Alumnos",       "CENTRO",      "VER  DATOS",  "CALIFICAR  3º",
+                               "CALIFICAR  6º", "Informes 3º", "Informes 6º", "Informe CEN",
+                               "Enviar",        "SALIR"};
+    QStringList seen;
+    for (auto* b : w.ToolBar1->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (!b->objectName().startsWith("qt_")) seen.append(b->text());
+    QCOMPARE(seen, captions);
+    QCOMPARE(w.TBalu->toolTip(), QString("Ver datos de los alumnos para su modificación"));
+    QVERIFY(w.Lavison->isHidden() && w.AbMeter->isHidden() && w.PB1->isHidden());
+}
+
+void TestPrincipal::stagingFolderIsRemovedWhenFirstShown() {
+    TestEnv env;
+    touch(env.stagingDir() + "/sub/tolvdb.ABS");
+    touch(env.stagingDir() + "/Tolvaner");
+    {
+        TFrmPrincipal w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!QFileInfo::exists(env.stagingDir()));
+        QVERIFY(QFile::exists(env.databasePath()));
+    }
+    // Absent: nothing happens.
+    TFrmPrincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(Dialogs::takeShown().isEmpty());
+}
+
+void TestPrincipal::unsafeStagingFolderIsNeverDeleted_data() {
+    QTest::addColumn<QString>("which");
+    QTest::newRow("root") << "root";
+    QTest::newRow("home") << "home";
+    QTest::newRow("installation folder") << "install";
+    QTest::newRow("folder holding the installation") << "parent";
+    QTest::newRow("relative path") << "relative";
+    QTest::newRow("empty") << "empty";
+}
+
+void TestPrincipal::unsafeStagingFolderIsNeverDeleted() {
+    QFETCH(QString, which);
+    TestEnv env;
+    const QMap<QString, QString> folders{{"root", QDir::rootPath()},    {"home", QDir::homePath()},
+                                         {"install", env.installDir()}, {"parent", env.root()},
+                                         {"relative", "tolvadir"},      {"empty", ""}};
+    const QString staging = folders.value(which);
+    QVERIFY(!Files::isDeletableFolder(staging, env.installDir()));
+    if (which == "install" || which == "parent" || which == "relative") {
+        // These exist (the relative one below the working folder): showing the
+        // window must leave them whole.
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(env.root());
+        env.setSetting(Settings::kStagingDir, staging);
+        {
+            TFrmPrincipal w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+        }
+        QDir::setCurrent(old);
+        QVERIFY(QFile::exists(env.databasePath()));
+    }
+}
+
+void TestPrincipal::activationReconnectsAndClosesPupilQueries() {
+    TestEnv env;
+    TFrmPrincipal w;
+    DMdatos->Q3->open();
+    DMdatos->Q6->open();
+    DMdatos->BDID->disconnect();
+    w.FormActivate();
+    QVERIFY(DMdatos->BDID->connected());
+    QVERIFY(!DMdatos->Q3->active() && !DMdatos->Q6->active());
+    // A file that has gone: nothing happens.
+    DMdatos->BDID->disconnect();
+    QFile::rename(env.databasePath(), env.databasePath() + ".fuera");
+    w.FormActivate();
+    QVERIFY(!DMdatos->BDID->connected());
+}
+
+void TestPrincipal::verDatosCompactsAndReconnects() {
+    TestEnv env;
+    for (int i = 0; i < 200; ++i) env.addPupil(QString::number(i), "6", "A", i);
+    DMdatos->BDID->exec("DELETE FROM alumnos");
+    const qint64 before = QFileInfo(env.databasePath()).size();
+    TFrmPrincipal w;
+    w.TBverdatos->click();
+    QVERIFY(DMdatos->BDID->connected());
+    QVERIFY(QFileInfo(env.databasePath()).size() < before);
+    QVERIFY(Dialogs::takeShown().isEmpty());
+}
+
+void TestPrincipal::informes3DoesNothing() {
+    TestEnv env;
+    TFrmPrincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.TBY3->click();
+    QVERIFY(Dialogs::takeShown().isEmpty());
+    const auto tops = QApplication::topLevelWidgets();
+    QCOMPARE(std::count_if(tops.begin(), tops.end(),
+                           [](QWidget* x) { return x->isVisible() && x->inherits("QDialog"); }),
+             0);
+}
+
+void TestPrincipal::missingDatabaseEndsStartUp() {
+    TestEnv env(TestEnv::NoDatabase);
+    const QString program = copyProgram(env.root() + "/prog");
+    QProcess p;
+    p.setProcessEnvironment(programEnv(env));
+    p.start(program);
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(p.exitCode() != 0);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(
+        err.contains("Tolvaner|") && err.contains(QDir::toNativeSeparators(env.databasePath())),
+        qPrintable(err));
+    QVERIFY(!QFile::exists(env.root() + "/prog/" + Files::programFileName("interno")));
+    QVERIFY(!isProgramRunning(program));
+}
+
+void TestPrincipal::secondCopyEndsAtOnce() {
+    TestEnv env(TestEnv::NoDataModule);
+    const QString program = copyProgram(env.root() + "/prog");
+    QProcess first;
+    first.setProcessEnvironment(programEnv(env));
+    first.start(program);
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(isProgramRunning(program), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QFile::exists(env.root() + "/prog/" + Files::programFileName("interno")), 20000);
+    // The second copy must not touch the installer's file.
+    touch(env.root() + "/prog/" + Files::programFileName("interno"));
+    QProcess second;
+    second.setProcessEnvironment(programEnv(env));
+    second.start(program);
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitCode(), 0);
+    QVERIFY(QFile::exists(env.root() + "/prog/" + Files::programFileName("interno")));
+    QCOMPARE(first.state(), QProcess::Running);
+    first.terminate();
+    QVERIFY(first.waitForFinished(20000) || (first.kill(), first.waitForFinished()));
+}
+
+QTEST_MAIN(TestPrincipal)
+#include "tst_principal.moc"
