@@ -1,0 +1,286 @@
+// The 6th-year answer form: cells, loading, save through the real widgets.
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "Form6.h"
+#include "platform/Dialogs.h"
+#include "support/TestEnv.h"
+
+using namespace Form6;
+
+namespace {
+
+const QString kLines[4] = {
+    QStringLiteral("Falta de corregir alguna pregunta de la competencia de ciencia y tecnología"),
+    QStringLiteral("Falta de corregir alguna pregunta de la competencia en matemática"),
+    QStringLiteral("Falta de corregir alguna pregunta de la competencia comunicación lingüística "
+                   "(COMUNICACIÓN)"),
+    QStringLiteral(
+        "Falta de corregir alguna pregunta de la competencia comunicación lingüística (EXPRESIÓN)"),
+};
+
+// Leaves one cell of each given block empty.
+void spoil(TFrmcalificar6& f, const QList<int>& blocks) {
+    const char* const victims[4] = {"ct17", "cmx7", "cl23", "lex1"};
+    for (int b : blocks) {
+        if (auto* e = edit(f, victims[b]))
+            e->setText(" ");
+        else
+            list(f, victims[b])->setCurrentIndex(-1);
+    }
+}
+
+}  // namespace
+
+class TestCalificar6 : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { m_env = std::make_unique<TestEnv>(); }
+    void cleanup() { m_env.reset(); }
+
+    void formAsDesigned() {
+        auto f = open("000001");
+        QVERIFY(f);
+        QCOMPARE(f->windowTitle(), QStringLiteral("CALIFICAR  (ALUMNADO  6º  PRIMARIA)"));
+        QCOMPARE(f->size(), QSize(1039, 730));
+        QVERIFY(!f->Lnumero6->isVisible());
+        QCOMPARE(f->BtnGrabar6->text(), QStringLiteral("GRABAR  DATOS"));
+        QCOMPARE(f->BtnSalir->text(), QStringLiteral("SALIR"));
+        QCOMPARE(f->findChildren<QLineEdit*>().size(), 111);
+        QCOMPARE(f->findChildren<QComboBox*>().size(), 17);
+        for (auto* l : f->findChildren<QComboBox*>()) {
+            QCOMPARE(l->count(), 4);
+            QCOMPARE(l->itemText(1), QStringLiteral("0,5"));
+            QCOMPARE(l->currentIndex(), -1);
+        }
+        QCOMPARE(f->findChild<QLabel*>("RzGroupBox2Banner")->text(),
+                 QStringLiteral("COMPETENCIA  EN  COMUNICACIÓN LINGÜÍSTICA   (COMPRENSIÓN)"));
+        // Item numbers above their cells; two rows in science.
+        auto* cap = f->findChild<QLabel*>("ctx38Caption");
+        QCOMPARE(cap->text(), QStringLiteral("38"));
+        QVERIFY(edit(*f, "ct36")->y() > edit(*f, "ct35")->y());
+        QVERIFY(edit(*f, "ct35")->x() > edit(*f, "ct34")->x());
+        QVERIFY(f->findChild<QLabel*>("ct1Caption")->font().underline());
+        QVERIFY(!f->findChild<QLabel*>("ct2Caption")->font().underline());
+        // Tab order: buttons, then each block in its order.
+        QStringList chain;
+        QWidget* w = f->BtnGrabar6;
+        for (int i = 0; i < 131; ++i) {
+            chain << w->objectName();
+            w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus || !w->isVisible()) w = w->nextInFocusChain();
+        }
+        QCOMPARE(chain.mid(0, 3), (QStringList{"BtnGrabar6", "BtnSalir", "ct1"}));
+        QCOMPARE(chain.mid(39, 4), (QStringList{"ct39", "ct40", "ctx38", "cm1"}));
+        QCOMPARE(chain.mid(107, 12),
+                 (QStringList{"clx8", "clx16", "clx25", "cl26", "clx31", "clx34", "lex2", "lex1",
+                              "lex3", "lex4", "lex6", "lex8"}));
+        QCOMPARE(chain.at(130), QStringLiteral("BtnGrabar6"));
+        // Loading moves no focus into a cell.
+        QCOMPARE(QApplication::focusWidget(), f->BtnGrabar6);
+    }
+
+    void loadsRow() {
+        insertAnswers("000007", "CIE-7");
+        DMdatos->BDID->exec(
+            "UPDATE Respuestas SET le11 = NULL, lc21 = '2', lc42 = '' "
+            "WHERE numero = '000007'");
+        auto f = open("000007");
+        QVERIFY(f);
+        for (int b = 0; b < 4; ++b) {
+            const QStringList n = names(b);
+            const QStringList a = Pupil6::answers(b);
+            for (int k = 0; k < n.size(); ++k) {
+                if (n[k] == "lex1" || n[k] == "clx8" || n[k] == "clx25") continue;
+                if (auto* e = edit(*f, n[k]))
+                    QCOMPARE(e->text(), a[k]);
+                else
+                    QCOMPARE(list(*f, n[k])->currentText(), a[k]);
+            }
+        }
+        QCOMPARE(list(*f, "ctx38")->currentText(), QStringLiteral("0,5"));
+        QCOMPARE(edit(*f, "cl23")->text(), QStringLiteral("D"));  // from lc3a
+        for (const char* none : {"lex1", "clx8", "clx25"})
+            QCOMPARE(list(*f, none)->currentIndex(), -1);
+        QCOMPARE(QApplication::focusWidget(), f->BtnGrabar6);
+        QVERIFY(!DMdatos->RESPU2->active());
+    }
+
+    void loadsNullCompetence() {
+        insertAnswers("000008", "CIE-8");
+        QStringList sets;
+        for (const QString& fld : Pupil6::fields(0)) sets << fld + " = NULL";
+        DMdatos->BDID->exec("UPDATE Respuestas SET " + sets.join(','));
+        auto f = open("000008");
+        QVERIFY(f);
+        for (const QString& n : names(0)) {
+            if (auto* e = edit(*f, n))
+                QVERIFY(e->text().isEmpty());
+            else
+                QCOMPARE(list(*f, n)->currentIndex(), -1);
+        }
+        QCOMPARE(edit(*f, "cm1")->text(), QStringLiteral("C"));
+        QCOMPARE(list(*f, "lex3")->currentText(), QStringLiteral("0,5"));
+    }
+
+    // SALIR writes nothing; a second opening shows what is stored.
+    void salirWritesNothing() {
+        insertAnswers("000009", "CIE-9");
+        {
+            auto f = open("000009");
+            QVERIFY(f);
+            edit(*f, "ct2")->setText("D");
+            f->BtnSalir->click();
+            QVERIFY(!f->isVisible());
+        }
+        auto f = open("000009");
+        QCOMPARE(edit(*f, "ct2")->text(), QStringLiteral("A"));
+        QCOMPARE(rowCount("Puntuacion", "000009"), 0);
+        auto g = open("000010");
+        for (auto* e : g->findChildren<QLineEdit*>()) QVERIFY(e->text().isEmpty());
+        g->BtnSalir->click();
+        QCOMPARE(rowCount("Respuestas", "000010"), 0);
+    }
+
+    void completeSaveAsksNothing() {
+        auto f = open("000011", "CIE-11");
+        QVERIFY(f);
+        putPupil(*f);
+        f->BtnGrabar6->click();
+        QVERIFY(Dialogs::takeShown().isEmpty());
+        verifyPupilRows("000011");
+        QCOMPARE(row("Respuestas", "000011").value("cie").toString(), QStringLiteral("CIE-11"));
+        QCOMPARE(row("Puntuacion", "000011").value("cie").toString(), QStringLiteral("CIE-11"));
+        QVERIFY(f->isVisible());
+        QVERIFY(!DMdatos->RESPU2->active() && !DMdatos->Puntu2->active());
+    }
+
+    void incompleteBlocks_data() {
+        QTest::addColumn<QList<int>>("incomplete");
+        QTest::newRow("mathematics") << QList<int>{1};
+        QTest::newRow("science and expression") << QList<int>{0, 3};
+        QTest::newRow("all four") << QList<int>{0, 1, 2, 3};
+    }
+    void incompleteBlocks() {
+        QFETCH(QList<int>, incomplete);
+        QStringList lines;
+        for (int b : incomplete) lines << kLines[b];
+        const QString text = lines.join('\r') + QStringLiteral("\r¿Grabamos los datos?");
+        QList<int> complete;
+        for (int b = 0; b < 4; ++b)
+            if (!incomplete.contains(b)) complete << b;
+
+        auto f = open("000012", "CIE-12");
+        QVERIFY(f);
+        putPupil(*f);
+        spoil(*f, incomplete);
+
+        // Cancel: nothing written.
+        Dialogs::queueAnswer(QMessageBox::Cancel);
+        f->BtnGrabar6->click();
+        auto shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, text);
+        QCOMPARE(shown[0].caption, QStringLiteral("Grabar datos"));
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(shown[0].buttons, QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(rowCount("Respuestas", "000012"), 0);
+        QCOMPARE(rowCount("Puntuacion", "000012"), 0);
+        QCOMPARE(edit(*f, "ct2")->text(), QStringLiteral("A"));
+
+        // OK (the default): the incomplete competences Null in both rows.
+        f->BtnGrabar6->click();
+        QCOMPARE(Dialogs::takeShown().size(), 1);
+        verifyPupilRows("000012", complete);
+        QCOMPARE(row("Puntuacion", "000012").value("numero").toString(), QStringLiteral("000012"));
+        QCOMPARE(row("Respuestas", "000012").value("cie").toString(), QStringLiteral("CIE-12"));
+    }
+
+    // A second save rewrites the same rows; a competence first complete then
+    // incomplete goes back to Null; cie follows the label.
+    void secondSaveEditsInPlace() {
+        auto f = open("000013", "OLD");
+        QVERIFY(f);
+        putPupil(*f);
+        f->BtnGrabar6->click();
+        verifyPupilRows("000013");
+        f->Lalu6->setText("NEW");
+        spoil(*f, {2});
+        f->BtnGrabar6->click();
+        QCOMPARE(Dialogs::takeShown().size(), 1);
+        QCOMPARE(rowCount("Respuestas", "000013"), 1);
+        QCOMPARE(rowCount("Puntuacion", "000013"), 1);
+        verifyPupilRows("000013", {0, 1, 3});
+        QCOMPARE(row("Respuestas", "000013").value("cie").toString(), QStringLiteral("NEW"));
+        QCOMPARE(row("Puntuacion", "000013").value("cie").toString(), QStringLiteral("NEW"));
+        // An unchosen list keeps its stored item through a later save.
+        put(*f, 2, Pupil6::answers(2));
+        list(*f, "ctx38")->setCurrentIndex(3);
+        f->BtnGrabar6->click();
+        QCOMPARE(row("Respuestas", "000013").value("ct82").toString(), QStringLiteral("X"));
+        QCOMPARE(row("Puntuacion", "000013").value("ct82").toString(), QStringLiteral("0"));
+        QCOMPARE(row("Respuestas", "000013").value("lc3a").toString(), QStringLiteral("D"));
+        QCOMPARE(row("Puntuacion", "000013").value("lc3a").toString(), QStringLiteral("1"));
+    }
+
+    // The two rows are one write: a failing points row leaves the answers
+    // row as it was, new or existing.
+    void failedPointsRowWritesNothing_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new pupil") << false;
+        QTest::newRow("existing rows") << true;
+    }
+    void failedPointsRowWritesNothing() {
+        QFETCH(bool, existing);
+        auto f = open("000014", "CIE-14");
+        QVERIFY(f);
+        putPupil(*f);
+        if (existing) f->BtnGrabar6->click();
+        DMdatos->BDID->exec(
+            "CREATE TRIGGER boom_i BEFORE INSERT ON Puntuacion BEGIN SELECT RAISE(ABORT, 'boom'); "
+            "END");
+        DMdatos->BDID->exec(
+            "CREATE TRIGGER boom_u BEFORE UPDATE ON Puntuacion BEGIN SELECT RAISE(ABORT, 'boom'); "
+            "END");
+        edit(*f, "ct2")->setText("B");
+        f->BtnGrabar6->click();
+        const auto shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, QMessageBox::Critical);
+        QVERIFY(!DMdatos->BDID->inTransaction());
+        QVERIFY(!DMdatos->RESPU2->active() && !DMdatos->Puntu2->active());
+        if (existing) {
+            verifyPupilRows("000014");
+        } else {
+            QCOMPARE(rowCount("Respuestas", "000014"), 0);
+            QCOMPARE(rowCount("Puntuacion", "000014"), 0);
+        }
+        // Once the fault is gone the same save goes through.
+        DMdatos->BDID->exec("DROP TRIGGER boom_i");
+        DMdatos->BDID->exec("DROP TRIGGER boom_u");
+        f->BtnGrabar6->click();
+        QCOMPARE(row("Respuestas", "000014").value("ct12").toString(), QStringLiteral("B"));
+        QCOMPARE(row("Puntuacion", "000014").value("ct12").toString(), QStringLiteral("0"));
+    }
+
+    // Escape does not close the form; Enter presses no button.
+    void strayKeysDoNothing() {
+        auto f = open("000015");
+        QVERIFY(f);
+        f->BtnGrabar6->setFocus();
+        QTest::keyClick(f->BtnGrabar6, Qt::Key_Return);
+        QTest::keyClick(f.get(), Qt::Key_Escape);
+        QVERIFY(f->isVisible());
+        QVERIFY(Dialogs::takeShown().isEmpty());
+        QCOMPARE(rowCount("Respuestas", "000015"), 0);
+    }
+
+private:
+    std::unique_ptr<TestEnv> m_env;
+};
+
+QTEST_MAIN(TestCalificar6)
+#include "test_calificar6.moc"
