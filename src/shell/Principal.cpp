@@ -15,6 +15,7 @@
 #include "platform/Files.h"
 #include "platform/Guard.h"
 #include "platform/Settings.h"
+#include "school/Carga.h"
 #include "shell/ArchivePacker.h"
 #include "shell/SendNames.h"
 #include "shell/SftpUploader.h"
@@ -307,7 +308,7 @@ void TFrmPrincipal::openForm(Setup setup) {
     FormActivate();
 }
 
-void TFrmPrincipal::TBaluClick() {}
+void TFrmPrincipal::TBaluClick() { openForm<TFrmCarga>([](TFrmCarga*) {}); }
 
 void TFrmPrincipal::ToolButton1Click() {}
 

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+// The import form: copies the school and its 3rd- and 6th-year pupils from
+// the school-management database ("Escuela") into the evaluation database.
+class TFrmCarga : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmCarga(QWidget* parent = nullptr);
+
+    void RzButton1Click();
+    void BtnSalirClick();
+
+    QLabel* RzLabel1;
+    QPushButton* RzButton1;
+    QPushButton* BtnSalir;
+
+    static inline const QString kCaption = QStringLiteral("CARGAR DATOS DE ALUMNOS");
+    static inline const QString kDoneText = QStringLiteral("Finalizado el proceso de importación.");
+    static inline const QString kDoneCaption = QStringLiteral("Importación desde hoja de cálculo");
+};

@@ -1,0 +1,415 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "data/Datos.h"
+#include "platform/Dialogs.h"
+#include "platform/Settings.h"
+#include "school/Carga.h"
+#include "school/Importer.h"
+#include "support/EscuelaFixture.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+const QString kNull = QStringLiteral("<null>");
+
+QString cell(const QVariant& v) { return v.isNull() || !v.isValid() ? kNull : v.toString(); }
+
+// Rows of a statement on the evaluation database, each as "a|b|c".
+QStringList rows(const QString& sql) {
+    QStringList out;
+    for (const auto& r : DMdatos->BDID->select(sql)) {
+        QStringList cells;
+        for (const auto& v : r) cells.append(cell(v));
+        out.append(cells.join('|'));
+    }
+    return out;
+}
+
+QStringList centro() {
+    return rows(
+        "SELECT codigo, deno, loca, provi, domi, telefono, correo FROM centro ORDER BY rowid");
+}
+
+// numero|norden|ape1|ape2|nomb|sexo|curso|grupo|cie|codigo|medidas
+QStringList alumnos() {
+    return rows(
+        "SELECT numero, norden, ape1, ape2, nomb, sexo, curso, grupo, cie, codigo, medidas "
+        "FROM alumnos ORDER BY numero, rowid");
+}
+
+// Everything the import may touch, with the stored types.
+QStringList snapshot() {
+    QStringList out = rows(
+        "SELECT rowid, typeof(codigo), codigo, deno, loca, provi, domi, telefono, correo "
+        "FROM centro ORDER BY rowid");
+    out += rows(
+        "SELECT rowid, typeof(numero), numero, norden, ape1, ape2, nomb, sexo, curso, "
+        "grupo, cie, codigo, medidas FROM alumnos ORDER BY rowid");
+    return out;
+}
+
+void pressImport(TFrmCarga& form) { QTest::mouseClick(form.RzButton1, Qt::LeftButton); }
+
+}  // namespace
+
+class TestCarga : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void form();
+    void sampleImport();
+    void cases_data();
+    void cases();
+    void failures_data();
+    void failures();
+    void againAfterFailure();
+    void throughOdbc();
+
+private:
+    // A source from the schema plus the case's statements; the settings point at it.
+    void source(const QStringList& sql);
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCarga::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    // Never the user's own ODBC data sources.
+    qputenv("ODBCINI", QFile::encodeName(m_dir->path() + "/none/odbc.ini"));
+    qputenv("ODBCSYSINI", QFile::encodeName(m_dir->path() + "/none"));
+    m_env = std::make_unique<TestEnv>();
+    Dialogs::takeShown();
+}
+
+void TestCarga::cleanup() {
+    m_env.reset();
+    m_dir.reset();
+}
+
+void TestCarga::source(const QStringList& sql) {
+    const QString file = m_dir->path() + "/escuela.sqlite";
+    QStringList texts{EscuelaFixture::script("schema.sql")};
+    texts += sql;
+    const QString failure = EscuelaFixture::create(file, texts);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    EscuelaFixture::useSqlite(m_env->configPath(), file);
+}
+
+void TestCarga::form() {
+    TFrmCarga form;
+    QCOMPARE(form.windowTitle(), QString("CARGAR DATOS DE ALUMNOS"));
+    QCOMPARE(form.RzLabel1->text(), QString("IMPORTAR DATOS DEL\n PROGRAMA PUPITRAL"));
+    QCOMPARE(form.RzButton1->text(), QString("IMPORTAR DATOS"));
+    QCOMPARE(form.BtnSalir->text(), QString("SALIR"));
+    QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
+    QCOMPARE(form.findChild<QPushButton*>("BtnSalir"), form.BtnSalir);
+    QCOMPARE(form.findChild<QPushButton*>("RzButton1"), form.RzButton1);
+    // Neither Escape nor Enter closes it or starts an import; SALIR does close.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QTest::keyClick(&form, Qt::Key_Return);
+    QVERIFY(form.isVisible());
+    QVERIFY(Dialogs::takeShown().isEmpty());
+    QTest::mouseClick(form.BtnSalir, Qt::LeftButton);
+    QVERIFY(!form.isVisible());
+}
+
+void TestCarga::sampleImport() {
+    source({EscuelaFixture::script("sample.sql")});
+    m_env->addPupil("1004", "3", "A", 9, "VIEJO", "Iker", "García", {}, "H", "RE");
+    TFrmCarga form;
+    pressImport(form);
+
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Information);
+    QCOMPARE(shown.first().caption, QString("Importación desde hoja de cálculo"));
+    QCOMPARE(shown.first().text, QString("Finalizado el proceso de importación."));
+    QCOMPARE(shown.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    QCOMPARE(centro(), QStringList({"35099901|CEIP LOS ALMENDROS|Villa del Roque|LAS PALMAS|"
+                                    "C/ Tamarindo, 12|928000111|35099901@escuela.example"}));
+    const QStringList a = alumnos();
+    QCOMPARE(a.size(), 22);
+    // Places follow surname, second surname and name within each group.
+    const QStringList places = rows(
+        "SELECT curso || grupo || norden || ':' || ape1 FROM alumnos ORDER BY curso, grupo, "
+        "norden");
+    QCOMPARE(places, QStringList({"3A1:Alonso",  "3A2:Cabrera", "3A3:Espino",  "3A4:García",
+                                  "3A5:Ibáñez",  "3A6:Jorge",   "3B1:Medina",  "3B2:Núñez",
+                                  "3B3:Ojeda",   "3B4:Pérez",   "3B5:Quevedo", "6A1:Acosta",
+                                  "6A2:Ramírez", "6A3:Sosa",    "6A4:Suárez",  "6A5:Toledo",
+                                  "6A6:Vega",    "6B1:Báez",    "6B2:Castro",  "6B3:Domínguez",
+                                  "6B4:Estévez", "6B5:Fuentes"}));
+    QVERIFY(a.contains("1004|4|García|Hernández|Iker|H|3|A|3A0000000000004|<null>|RE"));
+    QVERIFY(a.contains("1005|5|Ibáñez|<null>|Jimena|M|3|A|3A0000000000005|<null>|<null>"));
+    QCOMPARE(rows("SELECT DISTINCT typeof(numero) FROM alumnos"), QStringList{"text"});
+
+    QVERIFY(DMdatos->Tcentro->active());
+    QCOMPARE(DMdatos->Tcentro->recordCount(), 1);
+    QVERIFY(!DMdatos->Talu->active());
+    QVERIFY(!DMdatos->Qayu->active());
+    QVERIFY(DMdatos->Qayu->sql().isEmpty());
+    QVERIFY(!DMdatos->BDID->inTransaction());
+    QVERIFY(!QSqlDatabase::contains("Escuela"));
+
+    // A second press gives the same tables.
+    const QStringList before = snapshot();
+    pressImport(form);
+    QCOMPARE(Dialogs::takeShown().size(), 1);
+    QCOMPARE(snapshot(), before);
+}
+
+// Each case: the source's rows, the evaluation database's rows before the
+// press (SQL), and the rows of "centro" and "alumnos" after it.
+void TestCarga::cases_data() {
+    QTest::addColumn<QStringList>("sourceSql");
+    QTest::addColumn<QStringList>("evaluationSql");
+    QTest::addColumn<QStringList>("expectedCentro");
+    QTest::addColumn<QStringList>("expectedAlumnos");
+
+    const QString prov = "INSERT INTO Lprovinc VALUES ('35','LAS PALMAS'),('38','TENERIFE');";
+    const QString school =
+        "INSERT INTO d_gene VALUES ('35000001','CEIP UNO','Calle "
+        "1','928111111','Aldea','uno@x.es','35');";
+    const QString oldSchool = "INSERT INTO centro (codigo, deno) VALUES ('38000009','VIEJO');";
+    const QString centroUno = "35000001|CEIP UNO|Aldea|LAS PALMAS|Calle 1|928111111|uno@x.es";
+
+    QTest::newRow("school without province is not copied")
+        << QStringList{prov,
+                       "INSERT INTO d_gene VALUES ('35000002','SIN "
+                       "PROVINCIA','d','t','l','e','99');"}
+        << QStringList{oldSchool} << QStringList{} << QStringList{};
+
+    QTest::newRow("duplicate codes keep the later values; other codes add a row")
+        << QStringList{prov,
+                       "INSERT INTO d_gene VALUES ('35000001','PRIMERO','d1','t1','l1','e1','35');",
+                       "INSERT INTO d_gene VALUES ('38000002','OTRO','d2','t2','l2','e2','38');",
+                       "INSERT INTO d_gene VALUES ('35000001','SEGUNDO','d3','t3','l3','e3','38');"}
+        << QStringList{oldSchool}
+        << QStringList{"35000001|SEGUNDO|l3|TENERIFE|d3|t3|e3",
+                       "38000002|OTRO|l2|TENERIFE|d2|t2|e2"}
+        << QStringList{};
+
+    QTest::newRow("pupils without cie, in another state, course or year are skipped")
+        << QStringList{prov, school,
+                       "INSERT INTO alumnos VALUES (1,'A','A','A',NULL,'H'),(2,'B','B','B','','H'),"
+                       "(3,'C','C','C','C3','H'),(4,'D','D','D','C4','M'),(5,'E','E','E','C5','M'),"
+                       "(6,'F','F','F','C6','M'),(7,'G','G','G','C7','M');",
+                       "INSERT INTO historia VALUES (1,'2015/2016','P3','A','A'),"
+                       "(2,'2015/2016','P3','A','A'),(3,'2015/2016','P3','A','B'),"
+                       "(4,'2015/2016','P4','A','A'),(5,'2014/2015','P3','A','A'),"
+                       "(6,'2015/2016','3','A','A'),(7,'2015/2016','P6','A','F');"}
+        << QStringList{} << QStringList{centroUno}
+        << QStringList{"7|1|G|G|G|M|6|A|C7|<null>|<null>"};
+
+    QTest::newRow("a pair with a Null or empty group is skipped")
+        << QStringList{prov, school,
+                       "INSERT INTO alumnos VALUES "
+                       "(1,'A','A','A','C1','H'),(2,'B','B','B','C2','H'),"
+                       "(3,'C','C','C','C3','H');",
+                       "INSERT INTO historia VALUES (1,'2015/2016','P3',NULL,'A'),"
+                       "(2,'2015/2016','P3','','A'),(3,'2015/2016','P3','B','A');"}
+        << QStringList{} << QStringList{centroUno}
+        << QStringList{"3|1|C|C|C|H|3|B|C3|<null>|<null>"};
+
+    QTest::newRow("a moved pupil gets the new group and place and keeps his measures")
+        << QStringList{prov, school,
+                       "INSERT INTO alumnos VALUES (10,'Zapata','Z','Ana','C10','M'),"
+                       "(11,'Abad','A','Eva','C11','M');",
+                       "INSERT INTO historia VALUES (10,'2015/2016','P6','B','A'),"
+                       "(11,'2015/2016','P6','B','A');"}
+        << QStringList{"INSERT INTO alumnos (numero, curso, grupo, norden, cie, ape1, codigo, "
+                       "medidas) VALUES ('10','6','A',1,'C10','Zapata','35000001','ACS');",
+                       "INSERT INTO alumnos (numero, curso, grupo, norden, cie, ape1, medidas) "
+                       "VALUES ('99','6','A',2,'C99','Otro','RE');"}
+        << QStringList{centroUno}
+        << QStringList{"10|2|Zapata|Z|Ana|M|6|B|C10|35000001|ACS",
+                       "11|1|Abad|A|Eva|M|6|B|C11|<null>|<null>",
+                       "99|2|Otro|<null>|<null>|<null>|6|A|C99|<null>|RE"};
+
+    QTest::newRow("norden is set again on every import")
+        << QStringList{prov, school, "INSERT INTO alumnos VALUES (5,'Bravo',NULL,NULL,'C5',NULL);",
+                       "INSERT INTO historia VALUES (5,'2015/2016','P3','C','A');"}
+        << QStringList{"INSERT INTO alumnos (numero, curso, grupo, norden, cie) "
+                       "VALUES ('5','3','C',17,'C5');"}
+        << QStringList{centroUno} << QStringList{"5|1|Bravo|<null>|<null>|<null>|3|C|C5|<null>|<null>"};
+
+    QTest::newRow("no qualifying pupil still replaces the school")
+        << QStringList{prov, school}
+        << QStringList{oldSchool,
+                       "INSERT INTO alumnos (numero, curso, grupo, norden, cie) "
+                       "VALUES ('1','3','A',1,'C1');"}
+        << QStringList{centroUno}
+        << QStringList{"1|1|<null>|<null>|<null>|<null>|3|A|C1|<null>|<null>"};
+
+    QTest::newRow("a pupil under two pairs ends with the later pair")
+        << QStringList{prov, school, "INSERT INTO alumnos VALUES (8,'Ruiz',NULL,'Iris','C8','M');",
+                       "INSERT INTO historia VALUES (8,'2015/2016','P6','A','A'),"
+                       "(8,'2015/2016','P3','B','F');"}
+        << QStringList{} << QStringList{centroUno}
+        << QStringList{"8|1|Ruiz|<null>|Iris|M|6|A|C8|<null>|<null>"};
+
+    QTest::newRow("long texts are cut to the field")
+        << QStringList{prov,
+                       "INSERT INTO d_gene VALUES "
+                       "('3500000123','CEIP','Calle','928111111222333444555',"
+                       "'Aldea','e','35');",
+                       "INSERT INTO alumnos VALUES (123456,'Abcdefghijklmnopqrstuvwxyz01234567',"
+                       "'B','C','CIE4567890123456789','Hombre');",
+                       "INSERT INTO historia VALUES (123456,'2015/2016','P3','ABCDE','A');"}
+        << QStringList{}
+        << QStringList{"35000001|CEIP|Aldea|LAS PALMAS|Calle|92811111122233344455|e"}
+        << QStringList{
+               "123456|1|Abcdefghijklmnopqrstuvwxyz0123|B|C|H|3|ABC|CIE4567890123456|<null>|<"
+               "null>"};
+}
+
+void TestCarga::cases() {
+    QFETCH(QStringList, sourceSql);
+    QFETCH(QStringList, evaluationSql);
+    QFETCH(QStringList, expectedCentro);
+    QFETCH(QStringList, expectedAlumnos);
+    source(sourceSql);
+    for (const QString& sql : evaluationSql) DMdatos->BDID->exec(sql);
+
+    TFrmCarga form;
+    pressImport(form);
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, TFrmCarga::kDoneText);
+    QCOMPARE(centro(), expectedCentro);
+    QCOMPARE(alumnos(), expectedAlumnos);
+}
+
+void TestCarga::failures_data() {
+    QTest::addColumn<QString>("driver");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QStringList>("sourceSql");  // empty: no source file
+    QTest::addColumn<QString>("trigger");        // on the evaluation database
+    QTest::addColumn<QString>("message");        // part of the error shown
+
+    const QString sample = EscuelaFixture::script("sample.sql");
+    QTest::newRow("driver not available") << "QNOSUCHDRIVER"
+                                          << "" << QStringList{} << ""
+                                          << "el controlador «QNOSUCHDRIVER» no está disponible";
+    QTest::newRow("data source not configured") << ""
+                                                << "" << QStringList{} << ""
+                                                << "Data source name not found";
+    QTest::newRow("source file unreachable")
+        << "QSQLITE"
+        << "QSQLITE_OPEN_READONLY" << QStringList{} << ""
+        << "No se puede conectar con la base de datos «Escuela»";
+    QTest::newRow("table missing") << "QSQLITE"
+                                   << "" << QStringList{sample, "DROP TABLE historia;"} << ""
+                                   << "no such table: historia";
+    QTest::newRow("column missing")
+        << "QSQLITE"
+        << "" << QStringList{sample, "ALTER TABLE alumnos RENAME COLUMN xcie TO cie;"} << ""
+        << "no such column: a.xcie";
+    QTest::newRow("write refused mid-way")
+        << "QSQLITE"
+        << "" << QStringList{sample}
+        << "CREATE TRIGGER refuse BEFORE INSERT ON alumnos WHEN NEW.numero = '2003' "
+           "BEGIN SELECT RAISE(ABORT, 'escritura rechazada'); END;"
+        << "escritura rechazada";
+}
+
+void TestCarga::failures() {
+    QFETCH(QString, driver);
+    QFETCH(QString, options);
+    QFETCH(QStringList, sourceSql);
+    QFETCH(QString, trigger);
+    QFETCH(QString, message);
+
+    const QString file = m_dir->path() + "/escuela.sqlite";
+    if (!sourceSql.isEmpty()) {
+        QStringList texts{EscuelaFixture::script("schema.sql")};
+        texts += sourceSql;
+        const QString failure = EscuelaFixture::create(file, texts);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    if (!driver.isEmpty()) {
+        m_env->setSetting(Settings::kEscuelaDriver, driver);
+        m_env->setSetting(Settings::kEscuelaDatabase, file);
+        m_env->setSetting(Settings::kEscuelaOptions, options);
+    }
+    if (!trigger.isEmpty()) DMdatos->BDID->exec(trigger);
+
+    DMdatos->BDID->exec("INSERT INTO centro VALUES ('35000009','ANTES','l','p','d','t','c')");
+    m_env->addPupil("1001", "3", "B", 7, "OTRO", "Lucía", "Alonso", {}, "M", "DLC");
+    m_env->addPupil("777", "6", "A", 1);
+    DMdatos->Tcentro->open();
+    DMdatos->Talu->open();
+    const QStringList before = snapshot();
+
+    TFrmCarga form;
+    pressImport(form);
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Critical);
+    QVERIFY2(shown.first().text.contains(message), qPrintable(shown.first().text));
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!DMdatos->Tcentro->active());
+    QVERIFY(!DMdatos->Talu->active());
+    QVERIFY(!DMdatos->BDID->inTransaction());
+    QVERIFY(!QSqlDatabase::contains("Escuela"));
+}
+
+void TestCarga::againAfterFailure() {
+    // The form stays usable: once the source is there, the next press imports.
+    m_env->setSetting(Settings::kEscuelaDriver, "QSQLITE");
+    m_env->setSetting(Settings::kEscuelaOptions, "QSQLITE_OPEN_READONLY");
+    m_env->setSetting(Settings::kEscuelaDatabase, m_dir->path() + "/escuela.sqlite");
+    TFrmCarga form;
+    pressImport(form);
+    QCOMPARE(Dialogs::takeShown().first().icon, QMessageBox::Critical);
+    source({EscuelaFixture::script("sample.sql")});
+    pressImport(form);
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, TFrmCarga::kDoneText);
+    QCOMPARE(alumnos().size(), 22);
+}
+
+void TestCarga::throughOdbc() {
+    // The default path: settings untouched (QODBC, data source "Escuela"),
+    // unixODBC with the SQLite ODBC driver, while the encrypted database is
+    // open in the same process.
+    if (EscuelaFixture::odbcDriverLibrary().isEmpty() ||
+        !QSqlDatabase::isDriverAvailable("QODBC")) {
+        const char* why = "SQLite ODBC driver or Qt's ODBC plugin not installed";
+        if (EscuelaFixture::peersRequired()) QFAIL(why);
+        QSKIP(why);
+    }
+    const QString file = m_dir->path() + "/escuela.sqlite";
+    const QString failure = EscuelaFixture::create(
+        file, {EscuelaFixture::script("schema.sql"), EscuelaFixture::script("sample.sql")});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    EscuelaFixture::useOdbc(m_dir->path() + "/odbc", "Escuela", file);
+    QVERIFY(Settings::value(Settings::kEscuelaDriver).isEmpty());
+    m_env->addPupil("2003", "6", "A", 9, "X", "Marco", "Toledo", {}, "H", "AA");
+
+    TFrmCarga form;
+    pressImport(form);
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.first().text == TFrmCarga::kDoneText, qPrintable(shown.first().text));
+    QCOMPARE(centro(), QStringList({"35099901|CEIP LOS ALMENDROS|Villa del Roque|LAS PALMAS|"
+                                    "C/ Tamarindo, 12|928000111|35099901@escuela.example"}));
+    const QStringList a = alumnos();
+    QCOMPARE(a.size(), 22);
+    QVERIFY(a.contains("1005|5|Ibáñez|<null>|Jimena|M|3|A|3A0000000000005|<null>|<null>"));
+    QVERIFY(a.contains("2003|5|Toledo|Umpiérrez|Marco|H|6|A|6A0000000000003|<null>|AA"));
+    QVERIFY(a.contains("2011|1|Báez|Castellano|Álvaro|H|6|B|6B0000000000011|<null>|<null>"));
+}
+
+QTEST_MAIN(TestCarga)
+#include "test_carga.moc"
