@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <future>
+#include <mutex>
 
 #include "data/Dataset.h"
 #include "platform/Error.h"
@@ -18,10 +20,79 @@ Database::~Database() {
 
 static QString nativePath(const QString& p) { return QDir::toNativeSeparators(p); }
 
+namespace {
+
+// Opens and unlocks a file; nullptr on any failure. Never creates a file.
+sqlite3* openKeyed(const QString& path, const QString& key) {
+    sqlite3* db = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    const QByteArray k = key.toUtf8();
+    sqlite3_key(db, k.constData(), k.size());
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+struct Prefetch {
+    std::mutex lock;
+    QString path;
+    QString key;
+    std::future<sqlite3*> handle;
+};
+
+Prefetch& prefetched() {
+    static Prefetch p;
+    return p;
+}
+
+// The prefetched handle for this path and key, if any.
+sqlite3* takePrefetched(const QString& path, const QString& key) {
+    Prefetch& p = prefetched();
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (!p.handle.valid()) return nullptr;
+    sqlite3* db = p.handle.get();
+    const bool same = p.path == path && p.key == key;
+    p.path.clear();
+    p.key.clear();
+    if (!same && db) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+}  // namespace
+
+void Database::prefetch(const QString& path, const QString& key) {
+    Prefetch& p = prefetched();
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (p.handle.valid()) return;
+    p.path = path;
+    p.key = key;
+    p.handle = std::async(std::launch::async, openKeyed, path, key);
+}
+
 void Database::connect() {
     if (m_db) return;
+    if (sqlite3* ready = takePrefetched(m_path, m_key)) {
+        if (QFile::exists(m_path)) {
+            sqlite3_busy_timeout(ready, 2000);
+            m_db = ready;
+            m_transactionDepth = 0;
+            return;
+        }
+        sqlite3_close(ready);
+    }
     if (!QFile::exists(m_path))
-        throw Error(QStringLiteral("El archivo de base de datos no existe: %1").arg(nativePath(m_path)));
+        throw Error(
+            QStringLiteral("El archivo de base de datos no existe: %1").arg(nativePath(m_path)));
     sqlite3* db = nullptr;
     const QByteArray file = QFile::encodeName(m_path);
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -65,7 +136,8 @@ void Database::compact() {
 
 sqlite3* Database::handle() {
     if (!m_db)
-        throw Error(QStringLiteral("La base de datos %1 no está conectada.").arg(nativePath(m_path)));
+        throw Error(
+            QStringLiteral("La base de datos %1 no está conectada.").arg(nativePath(m_path)));
     return m_db;
 }
 
@@ -129,31 +201,37 @@ QList<Database::Column> Database::columns(const QString& table) {
 }
 
 QString Database::tableName(const QString& anyCase) {
-    const auto rows = select(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"),
-        {anyCase});
+    const auto rows =
+        select(QStringLiteral(
+                   "SELECT name FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"),
+               {anyCase});
     if (rows.isEmpty())
         throw Error(QStringLiteral("La tabla «%1» no existe en la base de datos.").arg(anyCase));
     return rows.first().value(0).toString();
 }
 
 void Database::beginTransaction() {
-    if (m_transactionDepth == 0) exec(QStringLiteral("BEGIN IMMEDIATE"));
-    else exec(QStringLiteral("SAVEPOINT sp%1").arg(m_transactionDepth));
+    if (m_transactionDepth == 0)
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        exec(QStringLiteral("SAVEPOINT sp%1").arg(m_transactionDepth));
     ++m_transactionDepth;
 }
 
 void Database::commit() {
     if (m_transactionDepth <= 0) return;
     --m_transactionDepth;
-    if (m_transactionDepth == 0) exec(QStringLiteral("COMMIT"));
-    else exec(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth));
+    if (m_transactionDepth == 0)
+        exec(QStringLiteral("COMMIT"));
+    else
+        exec(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth));
 }
 
 void Database::rollback() {
     if (m_transactionDepth <= 0 || !m_db) return;
     --m_transactionDepth;
-    if (m_transactionDepth == 0) exec(QStringLiteral("ROLLBACK"));
+    if (m_transactionDepth == 0)
+        exec(QStringLiteral("ROLLBACK"));
     else {
         exec(QStringLiteral("ROLLBACK TO sp%1").arg(m_transactionDepth));
         exec(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth));
@@ -168,7 +246,8 @@ void Database::detach(Dataset* dataset) { m_datasets.removeAll(dataset); }
 
 void Database::create(const QString& path, const QString& key, const QString& script) {
     if (QFile::exists(path))
-        throw Error(QStringLiteral("El archivo %1 ya existe; no se sobrescribe.").arg(nativePath(path)));
+        throw Error(
+            QStringLiteral("El archivo %1 ya existe; no se sobrescribe.").arg(nativePath(path)));
     sqlite3* db = nullptr;
     const QByteArray file = QFile::encodeName(path);
     if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -257,7 +336,8 @@ void Statement::bindNamed(const QVariantMap& params) {
             }
         }
         if (!found)
-            throw Error(QStringLiteral("Error de la base de datos: falta el parámetro «%1»").arg(name));
+            throw Error(
+                QStringLiteral("Error de la base de datos: falta el parámetro «%1»").arg(name));
         bindOne(i, value);
     }
 }

@@ -61,6 +61,13 @@ public:
     void attach(Dataset* dataset);
     void detach(Dataset* dataset);
 
+    // Starts opening the file with the key in the background: deriving the
+    // key takes a while, and start-up can do other work meanwhile. The next
+    // connect() of a Database with the same path and key takes the opened
+    // file; whatever goes wrong here is found again, and reported, by that
+    // connect().
+    static void prefetch(const QString& path, const QString& key);
+
     // Creates a new encrypted database file at path holding the given script.
     // Refuses when the file exists.
     static void create(const QString& path, const QString& key, const QString& script);

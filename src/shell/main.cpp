@@ -3,7 +3,9 @@
 // opens the database), the message loop, and the end with the slot given back.
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 
+#include "data/Database.h"
 #include "data/Datos.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
@@ -33,6 +35,14 @@ int run(int argc, char** argv) {
         guardError = e.message();
     }
     if (refused) return 0;
+    // Unlocking the database is slow: it runs while the window is built.
+    if (guardError.isEmpty()) {
+        try {
+            Database::prefetch(Settings::databasePath(), Settings::secret(Settings::kDatabaseKey));
+        } catch (const Error&) {
+            // A missing key is reported when the data module is created.
+        }
+    }
 
     QApplication app(argc, argv);
     installSpanishTranslation(app);
@@ -54,10 +64,13 @@ int run(int argc, char** argv) {
         return 1;
     }
     attachInstanceWindow(&window);
-    // Measurements of start-up time end the program once the window shows.
+    // Measurements of start-up time: say when the window shows, and end.
     if (qEnvironmentVariableIsSet("TOLVANER_EXIT_WHEN_SHOWN"))
-        QObject::connect(&window, &TFrmPrincipal::firstShown, &app,
-                         [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); });
+        QObject::connect(&window, &TFrmPrincipal::firstShown, &app, [] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        });
     window.show();
     const int rc = app.exec();
     delete DMdatos;
