@@ -20,6 +20,7 @@
 
 #include "data/Datos.h"
 #include "grading/Calificar6.h"
+#include "grading/Informe6.h"
 #include "platform/Guard.h"
 
 // ------------------------------------------------------------ CloseUpComboBox
@@ -460,7 +461,7 @@ void TFrmCali00::BtnCalificarClick() {
     }
 }
 
-void TFrmCali00::BtnInformeClick() {}
+void TFrmCali00::BtnInformeClick() { Informe6::BtnInformeClick(*this, reportValues); }
 
 void TFrmCali00::BtnActaClick() {}
 

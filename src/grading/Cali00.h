@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QList>
 
+#include "grading/ReportValues.h"
+
 class QDateEdit;
 class QGroupBox;
 class QLabel;
@@ -82,6 +84,9 @@ public:
     QPushButton* BtnSalir;
 
     static constexpr int kMemoMaxLength = 400;
+
+    // The texts the report templates print; set by the report buttons.
+    ReportValues reportValues;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,478 @@
+#include "grading/Informe6.h"
+
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <array>
+#include <optional>
+
+#include "data/Datos.h"
+#include "grading/Cali00.h"
+#include "grading/Marks.h"
+#include "platform/Dialogs.h"
+#include "platform/Numbers.h"
+#include "report/Preview.h"
+
+namespace Informe6 {
+
+namespace {
+
+using Report::Band;
+using Report::Font;
+using Report::Frame;
+using Report::LineStyle;
+
+const QString kSeis = QStringLiteral("6");
+const QString kTres = QStringLiteral("3");
+
+// Runs a statement without result rows on a scratch query, leaving it
+// closed and cleared.
+void execScratch(Query* q, const QString& sql) {
+    q->close();
+    q->clearSql();
+    q->addSql(sql);
+    q->execSql();
+    q->close();
+    q->clearSql();
+}
+
+void emptyTemporal() { execScratch(DMdatos->Qayuzz, QStringLiteral("delete from temporal")); }
+
+// The controls that could start other work while the run lets window
+// messages through; given back as they were.
+class BusyForm {
+public:
+    explicit BusyForm(TFrmCali00& form) : widgets_{form.RzGroupBox1, form.Galu, form.BtnSalir} {
+        for (size_t i = 0; i < widgets_.size(); ++i) {
+            wasEnabled_[i] = widgets_[i]->isEnabled();
+            widgets_[i]->setEnabled(false);
+        }
+    }
+    ~BusyForm() { release(); }
+    void release() {
+        if (released_) return;
+        released_ = true;
+        for (size_t i = 0; i < widgets_.size(); ++i) widgets_[i]->setEnabled(wasEnabled_[i]);
+    }
+
+private:
+    std::array<QWidget*, 3> widgets_;
+    std::array<bool, 3> wasEnabled_{};
+    bool released_ = false;
+};
+
+// ---------------------------------------------------------------- template
+
+// Layout of the master band, in report units from its top-left corner. The
+// scale runs from kScaleLeft (mark 0) to kScaleRight (mark 10).
+constexpr double kScaleRight = kScaleLeft + 10 * kBarPerPoint;  // 691.63
+constexpr double kWidth = kScaleRight;  // the body is as wide as the scale reaches
+constexpr double kMarkLeft = 262, kMarkWidth = 44;
+constexpr double kRowHeight = 32;
+constexpr double kBarHeight = 21.17;
+constexpr double kObservaWidth = 661, kObservaHeight = 170;
+
+double scaleX(double mark) { return kScaleLeft + mark * kBarPerPoint; }
+
+Font bold(double px) { return Font::px(px, true); }
+
+Report::TextBox& framed(Report::TextBox& t) {
+    t.frame = Frame::all();
+    return t;
+}
+
+constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
+constexpr Qt::Alignment kLeftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment kRightMiddle = Qt::AlignRight | Qt::AlignVCenter;
+
+// "Calificación" over "Numérica" above the mark column, the level codes
+// above their ranges of the scale.
+void scaleHeading(Band& b, double top, double codeSize) {
+    b.text({kMarkLeft - 10, top, kMarkWidth + 20, 11}, QStringLiteral("Calificación"), bold(9),
+           kCentre)
+        .gapY = 0;
+    b.text({kMarkLeft - 10, top + 11, kMarkWidth + 20, 11}, QStringLiteral("Numérica"), bold(9),
+           kCentre)
+        .gapY = 0;
+    struct Range {
+        const char* code;
+        double from, to;
+    };
+    static const Range ranges[] = {
+        {"IN", 0, 5}, {"SU", 5, 6}, {"BI", 6, 7}, {"NT", 7, 9}, {"SB", 9, 10}};
+    for (const Range& r : ranges)
+        b.text({scaleX(r.from), top, scaleX(r.to) - scaleX(r.from), 22},
+               QString::fromLatin1(r.code), bold(codeSize), Qt::AlignHCenter | Qt::AlignBottom)
+            .gapY = 0;
+}
+
+// The frame of a scale of `rows` rows: the level boundaries dotted grey,
+// solid lines at its top, bottom and right end.
+void scaleLines(Band& b, double top, int rows) {
+    const double bottom = top + rows * kRowHeight;
+    for (double m : {5.0, 6.0, 7.0, 9.0})
+        b.line({scaleX(m), top}, {scaleX(m), bottom}, Qt::gray, 1, LineStyle::Dot);
+    b.line({kScaleLeft, top}, {kScaleRight, top});
+    b.line({kScaleLeft, bottom}, {kScaleRight, bottom});
+    b.line({kScaleRight, top}, {kScaleRight, bottom});
+}
+
+// A mark's bar: green, a white frame; "---" is no bar, its frame white.
+void bar(Band& b, const QString& name, double rowTop, const QString& mark) {
+    const double width = mark == Marks::kNotSat ? 0 : Numbers::parse(mark) * kBarPerPoint;
+    auto& r = b.rect({kScaleLeft, rowTop + (kRowHeight - kBarHeight) / 2, width, kBarHeight},
+                     QColor(0, 128, 0), Frame::all(0.1, LineStyle::Solid, Qt::white));
+    r.name = name;
+}
+
+// One row of the scale: its label, its framed mark and its bar.
+void markRow(Band& b, double top, const QString& label, bool indented, const QString& field,
+             const QString& barName, double markSize, const Report::RowSource& rows) {
+    if (!label.isEmpty()) {
+        if (indented)
+            b.text({40, top, kMarkLeft - 48, kRowHeight}, label, bold(12), kRightMiddle);
+        else
+            b.text({0, top, kMarkLeft - 8, kRowHeight}, label, bold(12), kLeftMiddle);
+    }
+    const QString mark = rows.text(field);
+    auto& cell = framed(
+        b.text({kMarkLeft, top + 5, kMarkWidth, kRowHeight - 10}, mark, bold(markSize), kCentre));
+    cell.name = field;
+    cell.gapX = cell.gapY = 0;
+    bar(b, barName, top, mark);
+}
+
+const QString kPie = QStringLiteral(
+    "En cumplimiento del artículo 21 de la Ley orgánica 2/2006, de 3 de mayo, de Educación, "
+    "modificada por la ley Orgánica 8/2013, de 9 de diciembre, para la mejora de la Calidad "
+    "Educativa, todo el alumnado de sexto curso ha realizado una evaluación final "
+    "individualizada. La finalidad del presente documento es informar a las familias sobre la "
+    "situación personal de sus hijos/as en relación con el grado de adquisición de las "
+    "competencias básicas evaluadas.");
+
+}  // namespace
+
+// ------------------------------------------------------------ date sentence
+
+QString dateSentence(const QString& locality, const QDate& date) {
+    static const char* const months[] = {"enero",      "febrero", "marzo",     "abril",
+                                         "mayo",       "junio",   "julio",     "agosto",
+                                         "septiembre", "octubre", "noviembre", "diciembre"};
+    const QString day = QString::number(date.day());
+    const QString month = QString::fromLatin1(months[date.month() - 1]);
+    const QString year = QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+    return QStringLiteral("En  ") + locality + QStringLiteral(",  a ") + day +
+           QStringLiteral("  de  ") + month + QStringLiteral("  de  ") + year;
+}
+
+void readSchool(ReportValues& values) {
+    values.centro.clear();
+    values.localidad.clear();
+    values.provincia.clear();
+    Query* q = DMdatos->Qayu;
+    q->close();
+    q->clearSql();
+    q->addSql(QStringLiteral("select deno,loca,provi from centro"));
+    q->open();
+    for (q->first(); !q->eof(); q->next()) {
+        values.centro = q->text(QStringLiteral("deno"));
+        values.localidad = q->text(QStringLiteral("loca"));
+        values.provincia = q->text(QStringLiteral("provi"));
+    }
+    q->close();
+    q->clearSql();
+}
+
+void Frxinfor6GetValue(const ReportValues& values, const QString& name, QVariant& value) {
+    using Report::NamedValues;
+    if (NamedValues::is(name, QStringLiteral("centro"))) value = values.centro;
+    if (NamedValues::is(name, QStringLiteral("LOCALIDAD"))) value = values.localidad;
+    if (NamedValues::is(name, QStringLiteral("fecha"))) value = values.fecha;
+}
+
+// ---------------------------------------------------------------- template
+
+Report::Document Frxinfor6(Report::RowSource& rows, const QByteArray& blason,
+                           const Report::NamedValues::Handler& getValue) {
+    Report::NamedValues values;
+    values.setHandler(getValue);
+
+    Report::PageDesign d;  // A4 portrait, 10 mm margins
+
+    d.pageHeader = [&](Band& b) {
+        // The shield is fitted into its box, whatever the picture's size.
+        b.picture({0, 0, 170, 76}, blason).name = QStringLiteral("Picture1");
+        b.height = 84;
+    };
+
+    d.pageFooter = [&](Band& b) {
+        auto& t = b.text({0, 0, kWidth, 62}, kPie, Font::px(12), Qt::AlignJustify | Qt::AlignTop);
+        t.name = QStringLiteral("PageFooter1");
+    };
+
+    d.rows = &rows;
+    d.masterData = [&](Band& b) {
+        // MasterData1OnBeforePrint: the pupil's sex words.
+        const QString sexo = rows.text(QStringLiteral("sexo"));
+        QString memo6;  // the sex word cell
+        if (sexo == QLatin1String("H")) {
+            memo6 = QStringLiteral("Alumno");
+            values.set(QStringLiteral("mysexo"), QStringLiteral("H"));
+            values.set(QStringLiteral("mysexoTT"), QStringLiteral("DEL ALUMNO"));
+            values.set(QStringLiteral("mysexoAA"), QStringLiteral("el alumno"));
+            values.set(QStringLiteral("mysexoBB"), QStringLiteral("del alumno"));
+        } else if (sexo == QLatin1String("M")) {
+            memo6 = QStringLiteral("Alumna");
+            values.set(QStringLiteral("mysexo"), QStringLiteral("M"));
+            values.set(QStringLiteral("mysexoTT"), QStringLiteral("DE LA ALUMNA"));
+            values.set(QStringLiteral("mysexoAA"), QStringLiteral("la alumna"));
+            values.set(QStringLiteral("mysexoBB"), QStringLiteral("de la alumna"));
+        } else {
+            // Neither: the neutral word, never the one of the pupil before.
+            memo6 = QStringLiteral("Alumno/a");
+            values.set(QStringLiteral("mysexoTT"), QStringLiteral("DEL ALUMNO/A"));
+            values.set(QStringLiteral("mysexoAA"), QStringLiteral("el/la alumno/a"));
+            values.set(QStringLiteral("mysexoBB"), QStringLiteral("del alumno/a"));
+        }
+
+        b.text({0, 0, kWidth, 24}, values.expand(QStringLiteral("INFORME  [mysexoTT]")),
+               bold(16).setUnderline(), kCentre)
+            .name = QStringLiteral("Titulo");
+        b.text({0, 28, kWidth, 22},
+               QStringLiteral("Evaluación final individualizada de Educación Primaria. Curso "
+                              "escolar 2015/2016"),
+               bold(15).setUnderline(), kCentre);
+
+        // The school.
+        framed(b.text({0, 60, 70, 22}, QStringLiteral("Centro:"), bold(12), kLeftMiddle));
+        framed(b.text({70, 60, 360, 22}, values.expand(QStringLiteral("[CENTRO]")), bold(12),
+                      kLeftMiddle))
+            .name = QStringLiteral("Centro");
+        framed(b.text({430, 60, 80, 22}, QStringLiteral("Localidad:"), bold(12), kLeftMiddle));
+        framed(b.text({510, 60, kWidth - 510, 22}, values.expand(QStringLiteral("[LOCALIDAD]")),
+                      bold(12), kLeftMiddle))
+            .name = QStringLiteral("Localidad");
+
+        // The pupil.
+        framed(b.text({0, 88, 70, 24}, memo6, bold(13), kLeftMiddle)).name =
+            QStringLiteral("Memo6");
+        framed(
+            b.text({70, 88, 360, 24}, rows.text(QStringLiteral("alumno")), bold(13), kLeftMiddle))
+            .name = QStringLiteral("alumno");
+        framed(b.text({430, 88, 80, 24}, QStringLiteral("C.I.E."), bold(13), kLeftMiddle));
+        framed(b.text({510, 88, kWidth - 510, 24}, rows.text(QStringLiteral("cie")), bold(13),
+                      kLeftMiddle))
+            .name = QStringLiteral("cie");
+
+        auto& resultados =
+            framed(b.text({0, 124, kWidth, 28}, QStringLiteral("RESULTADOS  DE  LA  EVALUACIÓN"),
+                          bold(16), kCentre));
+        resultados.fill = QColor(240, 240, 240);
+
+        const Font nivelFont = bold(13).setItalic();
+        auto& nivel1 =
+            framed(b.text({0, 156, kWidth, 24},
+                          values.expand(QStringLiteral(
+                              "Nivel alcanzado por [mysexoAA] en las competencias evaluadas.")),
+                          nivelFont, kLeftMiddle));
+        nivel1.fill = QColor(255, 255, 204);
+        nivel1.name = QStringLiteral("Nivel1");
+
+        // The competences.
+        const double scale1 = 210;
+        scaleHeading(b, 186, 15);
+        struct Row {
+            const char* label;
+            bool indented;
+            const char* field;
+            const char* bar;
+        };
+        static const Row competences[] = {
+            {"Competencia en comunicación lingüística", false, "CL", "s1"},
+            {"Comprensión oral y escrita", true, "CLC", "S2"},
+            {"Expresión escrita", true, "CLE", "s3"},
+            {"Competencia matemática", false, "CM", "s4"},
+            {"Competencias en ciencia y tecnología", false, "CCT", "s5"},
+        };
+        for (int i = 0; i < 5; ++i) {
+            const Row& r = competences[i];
+            markRow(b, scale1 + i * kRowHeight, QString::fromUtf8(r.label), r.indented,
+                    QString::fromLatin1(r.field), QString::fromLatin1(r.bar), 13, rows);
+        }
+        scaleLines(b, scale1, 5);
+
+        // The final mark.
+        auto& nivel2 = framed(
+            b.text({0, 384, kWidth, 24},
+                   values.expand(QStringLiteral(
+                       "Nivel alcanzado por [mysexoAA] en la evaluación final individualizada")),
+                   nivelFont, kLeftMiddle));
+        nivel2.fill = QColor(255, 255, 204);
+        nivel2.name = QStringLiteral("Nivel2");
+        const double scale2 = 438;
+        scaleHeading(b, 414, 12);
+        markRow(b, scale2, QString(), false, QStringLiteral("CALI"), QStringLiteral("S6"), 12,
+                rows);
+        scaleLines(b, scale2, 1);
+
+        auto& obs =
+            framed(b.text({(kWidth - kObservaWidth) / 2, 490, kObservaWidth, kObservaHeight},
+                          QStringLiteral("OBSERVACIONES:\n") + rows.text(QStringLiteral("observa")),
+                          Font::px(13)));
+        obs.name = QStringLiteral("observa");
+        obs.gapX = 6;
+        obs.gapY = 4;
+        b.height = 672;
+    };
+
+    d.child = [&](Band& b) {
+        b.text({0, 12, kWidth, 22}, values.expand(QStringLiteral("[fecha]")), Font::px(15), kCentre)
+            .name = QStringLiteral("fecha");
+        b.text({0, 40, kWidth, 22}, values.expand(QStringLiteral("El/La  tutor/a [mysexoBB]")),
+               Font::px(15), kCentre)
+            .name = QStringLiteral("tutor");
+        b.text({24, 92, 160, 14}, QStringLiteral("(Sello del centro)"), Font::px(9), kLeftMiddle);
+        b.text({0, 166, kWidth, 22}, QStringLiteral("Fdo:"), Font::px(15), kCentre);
+        b.height = 190;
+    };
+
+    return Report::layout({d}, QStringLiteral("Informe individual"));
+}
+
+// ---------------------------------------------------------------- the run
+
+void Grabardatos666(const QString& numero) {
+    Query* q6 = DMdatos->Q6;
+    Table* t = DMdatos->TTemporal;
+    t->insert();
+    t->setValue(QStringLiteral("alumno"), q6->text(QStringLiteral("alumno")));
+    t->setValue(QStringLiteral("sexo"), q6->value(QStringLiteral("sexo")));
+    t->setValue(QStringLiteral("cie"), q6->value(QStringLiteral("cie")));
+
+    Query* q = DMdatos->Qayu;
+    q->close();
+    q->clearSql();
+    q->addSql(QStringLiteral("select * from puntuacion where numero=:pnumero"));
+    q->setParam(QStringLiteral(":pnumero"), numero);
+    q->open();
+    auto setMarks = [t](const Marks::PupilMarks& m) {
+        t->setValue(QStringLiteral("CL"), m.CL.text);
+        t->setValue(QStringLiteral("CLC"), m.CLC.text);
+        t->setValue(QStringLiteral("CLE"), m.CLE.text);
+        t->setValue(QStringLiteral("CM"), m.CM.text);
+        t->setValue(QStringLiteral("CCT"), m.CCT.text);
+        t->setValue(QStringLiteral("CALI"), m.CALI.text);
+    };
+    if (q->isEmpty()) {
+        setMarks(Marks::PupilMarks{});  // every mark "---"
+    } else {
+        for (q->first(); !q->eof(); q->next()) {
+            setMarks(Marks::pupilMarks([q](const QString& field) -> std::optional<QString> {
+                if (q->isNull(field)) return std::nullopt;
+                return q->text(field);
+            }));
+            // Only a pupil with points has his observation printed.
+            Query* o = DMdatos->Qayu2;
+            o->close();
+            o->clearSql();
+            o->addSql(QStringLiteral("select * from observa6 where numero=:pnumero"));
+            o->setParam(QStringLiteral(":pnumero"), q6->text(QStringLiteral("numero")));
+            o->open();
+            for (o->first(); !o->eof(); o->next())
+                if (!o->isNull(QStringLiteral("observa")) &&
+                    !o->text(QStringLiteral("observa")).isEmpty())
+                    t->setValue(QStringLiteral("observa"), o->value(QStringLiteral("observa")));
+            o->close();
+            o->clearSql();
+        }
+    }
+    t->post();
+    q->close();
+    q->clearSql();
+}
+
+void Grabardatos333(const QString& numero) {
+    Q_UNUSED(numero);
+    Dialogs::plainMessage(QStringLiteral("En preparación"));
+}
+
+void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
+    TDMdatos* dm = DMdatos;
+    dm->Tescudo->close();
+    dm->Tescudo->open();
+    readSchool(values);
+    values.fecha.clear();
+    values.fecha = dateSentence(values.localidad, form.DTPFechaB->date());
+    emptyTemporal();
+    dm->TTemporal->close();
+    dm->TTemporal->open();
+
+    const QString curso = form.Lcurso->text();
+    Query* course = form.courseQuery();
+    // Taken once: the grid cannot change while the run goes on.
+    const QList<int> ticked = form.selectedRows();
+    BusyForm busy(form);
+    try {
+        if (course) course->first();
+        QCoreApplication::processEvents();
+        int count = 0;
+        for (int row : ticked) {
+            QCoreApplication::processEvents();
+            if (course) course->moveTo(row);
+            ++count;
+        }
+        if (count == 0) {
+            busy.release();
+            Dialogs::plainMessage(QStringLiteral("No hay alumnos seleccionados"));
+            return;
+        }
+        if (course) course->first();
+        QCoreApplication::processEvents();
+        for (int row : ticked) {
+            QCoreApplication::processEvents();
+            if (!course) continue;
+            course->moveTo(row);
+            const QString numero = course->text(QStringLiteral("numero"));
+            if (curso == kTres) Grabardatos333(numero);
+            if (curso == kSeis) Grabardatos666(numero);
+        }
+        busy.release();
+
+        if (curso == kSeis) {
+            Query* qt = dm->Qtemporal;
+            qt->close();
+            qt->clearSql();
+            // In the order of Orden, then in the order the rows were written.
+            qt->addSql(QStringLiteral("select * from temporal order by Orden, rowid"));
+            qt->open();
+            dm->Tescudo->first();
+            const QByteArray blason =
+                dm->Tescudo->isEmpty() ? QByteArray()
+                                       : dm->Tescudo->value(QStringLiteral("blason")).toByteArray();
+            Report::DatasetRows rows(*qt);
+            const Report::Document doc =
+                Frxinfor6(rows, blason, [&values](const QString& name, QVariant& value) {
+                    Frxinfor6GetValue(values, name, value);
+                });
+            ReportPreview::show(doc, &form);
+        }
+    } catch (...) {
+        // Whatever failed, no pupil's marks are left behind in the work table.
+        busy.release();
+        try {
+            dm->TTemporal->close();
+            emptyTemporal();
+        } catch (...) {
+        }
+        throw;
+    }
+
+    dm->Tescudo->close();
+    dm->TTemporal->close();
+    emptyTemporal();
+}
+
+}  // namespace Informe6

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+#include "grading/ReportValues.h"
+#include "report/BandLayout.h"
+#include "report/NamedValues.h"
+#include "report/PageModel.h"
+
+class TFrmCali00;
+
+// The individual report of the 6th year: one page per ticked pupil, built
+// through the work table "temporal".
+namespace Informe6 {
+
+// One point of a mark is this long on the bar scale (one centimetre).
+inline constexpr double kBarPerPoint = 37.792854;
+// The scale's left edge, from the band's left.
+inline constexpr double kScaleLeft = 313.70;
+
+// "En  Sotoclaro,  a 1  de  mayo  de  2016": the day without a leading zero,
+// the Spanish month name in lower case.
+QString dateSentence(const QString& locality, const QDate& date);
+
+// Clears the school name, locality and province and reads them from
+// "centro" (the last row read wins).
+void readSchool(ReportValues& values);
+
+// The template's value handler: "centro", "LOCALIDAD" and "fecha" (any case)
+// get the school name, the locality and the date sentence; any other name
+// keeps its value.
+void Frxinfor6GetValue(const ReportValues& values, const QString& name, QVariant& value);
+
+// Lays the template out over the rows of "temporal" (fields by name, any
+// case): one page per row, under the shield picture `blason`.
+Report::Document Frxinfor6(Report::RowSource& rows, const QByteArray& blason,
+                           const Report::NamedValues::Handler& getValue);
+
+// Writes the current pupil of Q6 with his marks and observation into
+// "temporal" (TTemporal must be open).
+void Grabardatos666(const QString& numero);
+
+// The 3rd-year report is not produced: says so.
+void Grabardatos333(const QString& numero);
+
+// The whole run of the report button of the pupil list.
+void BtnInformeClick(TFrmCali00& form, ReportValues& values);
+
+}  // namespace Informe6

@@ -1,0 +1,391 @@
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <memory>
+
+#include "data/Datos.h"
+#include "grading/Cali00.h"
+#include "grading/Cali00Setup.h"
+#include "grading/Informe6.h"
+#include "grading/Marks.h"
+#include "platform/Dialogs.h"
+#include "platform/Numbers.h"
+#include "report/PagePainter.h"
+#include "report/Preview.h"
+#include "support/TestEnv.h"
+
+using Report::Document;
+using Report::Page;
+
+namespace {
+
+// A point row: each competence's points as a count (halves allowed) spread
+// over its items, or a negative count for a competence not sat (all Null).
+void addPoints(const QString& numero, double ma, double ct, double lc, double le) {
+    QStringList names{QStringLiteral("numero"), QStringLiteral("cie")};
+    QVariantList values{numero, QStringLiteral("CIE") + numero};
+    auto fill = [&](Marks::Competence c, double points) {
+        double left = points;
+        for (const QString& f : Marks::itemFields(c)) {
+            names << f;
+            if (points < 0) {
+                values << QVariant();
+            } else if (left >= 1) {
+                values << QStringLiteral("1");
+                left -= 1;
+            } else if (left > 0) {
+                values << QStringLiteral("0,5");
+                left = 0;
+            } else {
+                values << QStringLiteral("0");
+            }
+        }
+    };
+    fill(Marks::Competence::MA, ma);
+    fill(Marks::Competence::CT, ct);
+    fill(Marks::Competence::LC, lc);
+    fill(Marks::Competence::LE, le);
+    QStringList marks;
+    for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+    DMdatos->BDID->exec(QStringLiteral("INSERT INTO Puntuacion (%1) VALUES (%2)")
+                            .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                        values);
+}
+
+void addObservation(const QString& numero, const QVariant& text) {
+    DMdatos->BDID->exec(QStringLiteral("INSERT INTO Observa6 (numero, observa) VALUES (?,?)"),
+                        {numero, text});
+}
+
+void setSchool() {
+    DMdatos->BDID->exec(QStringLiteral("DELETE FROM centro"));
+    DMdatos->BDID->exec(
+        QStringLiteral("INSERT INTO centro (codigo, deno, loca, provi) VALUES (?,?,?,?)"),
+        {QStringLiteral("45000123"), QStringLiteral("C.E.I.P. Los Almendros"),
+         QStringLiteral("Sotoclaro"), QStringLiteral("Valdemora")});
+}
+
+int temporalRows() {
+    return DMdatos->BDID->select(QStringLiteral("SELECT count(*) FROM temporal"))
+        .value(0)
+        .value(0)
+        .toInt();
+}
+
+std::unique_ptr<TFrmCali00> openList(bool thirdYear = false) {
+    auto form = std::make_unique<TFrmCali00>();
+    if (thirdYear)
+        setUpCalificar3(form.get());
+    else
+        setUpInformes6(form.get());
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
+    return form;
+}
+
+void tick(TFrmCali00& f, int row) {
+    f.Galu->selectionModel()->select(f.Galu->model()->index(row, 1),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QString textOf(const Page& p, const QString& name) {
+    const auto* t = p.find<Report::TextBox>(name);
+    return t ? t->text : QStringLiteral("<none: %1>").arg(name);
+}
+
+double barOf(const Page& p, const QString& name) {
+    const auto* r = p.find<Report::Rect>(name);
+    return r ? r->rect.width() : -1;
+}
+
+// Pupils of the 6th year: a boy, a girl and a pupil with no sex recorded,
+// in that order of the list, and one of another group without points.
+void addPupils(TestEnv& env) {
+    env.addPupil("600003", "6", "6A", 3, "CIE600003", "Elia", "Nieto", "", "");
+    env.addPupil("600001", "6", "6A", 1, "CIE600001", "Ana", "Bravo", "Cid", "H");
+    env.addPupil("600002", "6", "6A", 2, "CIE600002", "Berta", "Cano", "Diez", "M");
+    env.addPupil("600004", "6", "6B", 4, "CIE600004", "Dario", "Gil", "Luna", "H");
+    // Ana: CM 5, CCT 6,25 -> 6,2, CL 4,965 -> 5, final 5,36 -> 5.
+    addPoints("600001", 17.5, 25, 18.5, 8);
+    // Berta: full marks.
+    addPoints("600002", 35, 40, 36, 17);
+    // Elia: final 4,5 exactly -> 4; expression not sat.
+    addPoints("600003", 3.5, 20, 16.5, -1);
+    addObservation("600001", QStringLiteral("Lee con soltura."));
+    addObservation("600002", QString());
+    addObservation("600003", QStringLiteral("Debe repasar\nlas fracciones."));
+    addObservation("600004", QStringLiteral("Sin puntos: no se imprime."));
+}
+
+}  // namespace
+
+class TestInforme6 : public QObject {
+    Q_OBJECT
+private slots:
+    void init() {
+        Dialogs::takeShown();
+        ReportPreview::setRecording(true);
+    }
+    void cleanup() { ReportPreview::setRecording(false); }
+
+    void dateSentence_data();
+    void dateSentence();
+    void valueHandler();
+    void threePupilsThreePages();
+    void pupilWithoutPoints();
+    void nothingTicked();
+    void thirdYearMode();
+    void secondRunStartsEmpty();
+    void exportedPdf();
+};
+
+void TestInforme6::dateSentence_data() {
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("1 May") << QDate(2016, 5, 1) << "En  Sotoclaro,  a 1  de  mayo  de  2016";
+    QTest::newRow("15 May") << QDate(2016, 5, 15) << "En  Sotoclaro,  a 15  de  mayo  de  2016";
+    QTest::newRow("9 September") << QDate(2016, 9, 9)
+                                 << "En  Sotoclaro,  a 9  de  septiembre  de  2016";
+    QTest::newRow("31 December") << QDate(2015, 12, 31)
+                                 << "En  Sotoclaro,  a 31  de  diciembre  de  2015";
+    QTest::newRow("January") << QDate(2017, 1, 20) << "En  Sotoclaro,  a 20  de  enero  de  2017";
+}
+
+void TestInforme6::dateSentence() {
+    QFETCH(QDate, date);
+    QFETCH(QString, sentence);
+    QCOMPARE(Informe6::dateSentence(QStringLiteral("Sotoclaro"), date), sentence);
+}
+
+void TestInforme6::valueHandler() {
+    ReportValues v;
+    v.centro = QStringLiteral("C.E.I.P. Los Almendros");
+    v.localidad = QStringLiteral("Sotoclaro");
+    v.fecha = QStringLiteral("En  Sotoclaro,  a 1  de  mayo  de  2016");
+    const QList<std::pair<QString, QString>> cases{
+        {"CENTRO", v.centro}, {"Centro", v.centro},  {"localidad", v.localidad},
+        {"FECHA", v.fecha},   {"provincia", "kept"}, {"mysexoTT", "kept"}};
+    for (const auto& [name, expected] : cases) {
+        QVariant value = QStringLiteral("kept");
+        Informe6::Frxinfor6GetValue(v, name, value);
+        QCOMPARE(value.toString(), expected);
+    }
+}
+
+void TestInforme6::threePupilsThreePages() {
+    TestEnv env;
+    setSchool();
+    addPupils(env);
+    int rowsWhileShown = -1;
+    ReportPreview::setRecording(true, [&](const Document&) { rowsWhileShown = temporalRows(); });
+    auto f = openList();
+    QVERIFY(f);
+    f->DTPFechaB->setDate(QDate(2016, 5, 1));
+    // Ticked out of order: the pages follow the list.
+    tick(*f, 2);
+    tick(*f, 0);
+    tick(*f, 1);
+    f->BtnInforme->click();
+
+    QVERIFY(Dialogs::takeShown().isEmpty());
+    const QList<Document> docs = ReportPreview::takeRecorded();
+    QCOMPARE(docs.size(), 1);
+    QCOMPARE(rowsWhileShown, 3);
+    QCOMPARE(temporalRows(), 0);
+    QVERIFY(!DMdatos->TTemporal->active());
+    QVERIFY(!DMdatos->Tescudo->active());
+
+    const Document& doc = docs.first();
+    QCOMPARE(doc.pages.size(), size_t(3));
+
+    struct Expected {
+        QString alumno, cie, sexCell, title, nivel, tutor;
+        QStringList marks;  // CL, CLC, CLE, CM, CCT, CALI
+        QString observa;
+    };
+    const QList<Expected> expected{
+        {"Ana Bravo Cid",
+         "CIE600001",
+         "Alumno",
+         "INFORME  DEL ALUMNO",
+         "el alumno",
+         "El/La  tutor/a del alumno",
+         {"5", "5,1", "4,7", "5", "6,2", "5"},
+         "Lee con soltura."},
+        {"Berta Cano Diez",
+         "CIE600002",
+         "Alumna",
+         "INFORME  DE LA ALUMNA",
+         "la alumna",
+         "El/La  tutor/a de la alumna",
+         {"10", "10", "10", "10", "10", "10"},
+         ""},
+        // The pupil after a girl, with no sex recorded: the neutral words.
+        {"Elia Nieto ",
+         "CIE600003",
+         "Alumno/a",
+         "INFORME  DEL ALUMNO/A",
+         "el/la alumno/a",
+         "El/La  tutor/a del alumno/a",
+         {"---", "4,6", "---", "1", "5", "---"},
+         "Debe repasar\nlas fracciones."},
+    };
+    const QStringList fields{"CL", "CLC", "CLE", "CM", "CCT", "CALI"};
+    const QStringList bars{"s1", "S2", "s3", "s4", "s5", "S6"};
+    for (int i = 0; i < 3; ++i) {
+        const Page& p = doc.pages[size_t(i)];
+        const Expected& e = expected[i];
+        QCOMPARE(textOf(p, "alumno"), e.alumno);
+        QCOMPARE(textOf(p, "cie"), e.cie);
+        QCOMPARE(textOf(p, "Memo6"), e.sexCell);
+        QCOMPARE(textOf(p, "Titulo"), e.title);
+        QCOMPARE(textOf(p, "Nivel1"),
+                 "Nivel alcanzado por " + e.nivel + " en las competencias evaluadas.");
+        QCOMPARE(textOf(p, "Nivel2"),
+                 "Nivel alcanzado por " + e.nivel + " en la evaluación final individualizada");
+        QCOMPARE(textOf(p, "tutor"), e.tutor);
+        QCOMPARE(textOf(p, "fecha"), QStringLiteral("En  Sotoclaro,  a 1  de  mayo  de  2016"));
+        QCOMPARE(textOf(p, "Centro"), QStringLiteral("C.E.I.P. Los Almendros"));
+        QCOMPARE(textOf(p, "Localidad"), QStringLiteral("Sotoclaro"));
+        QCOMPARE(textOf(p, "observa"), "OBSERVACIONES:\n" + e.observa);
+        for (int m = 0; m < 6; ++m) {
+            QCOMPARE(textOf(p, fields[m]), e.marks[m]);
+            const double expectedBar =
+                e.marks[m] == "---" ? 0 : Numbers::parse(e.marks[m]) * 37.792854;
+            QVERIFY2(
+                qAbs(barOf(p, bars[m]) - expectedBar) < 1e-9,
+                qPrintable(
+                    QStringLiteral("page %1 %2: %3").arg(i).arg(bars[m]).arg(barOf(p, bars[m]))));
+        }
+        // The shield heads every page.
+        const auto* shield = p.find<Report::Picture>("Picture1");
+        QVERIFY(shield);
+        QVERIFY(!shield->image().isNull());
+        QCOMPARE(shield->rect.size(), QSizeF(170, 76));
+    }
+    // A full bar reaches the scale's right end.
+    const auto* full = doc.pages[1].find<Report::Rect>("S6");
+    QVERIFY(qAbs(full->rect.right() -
+                 (doc.pages[1].find<Report::Rect>("s1")->rect.left() + 10 * 37.792854)) < 1e-9);
+    // The report values stay on the form until the next report.
+    QCOMPARE(f->reportValues.provincia, QStringLiteral("Valdemora"));
+    QCOMPARE(f->selectedRows(), (QList<int>{0, 1, 2}));
+}
+
+void TestInforme6::pupilWithoutPoints() {
+    TestEnv env;
+    setSchool();
+    addPupils(env);
+    auto f = openList();
+    QVERIFY(f);
+    // Within a group filter the ticks are the filtered list's rows.
+    f->Cbgruposx->setCurrentIndex(f->Cbgruposx->findText(QStringLiteral("6B")));
+    f->CbgruposxCloseUp();
+    tick(*f, 0);
+    f->BtnInforme->click();
+    const QList<Document> docs = ReportPreview::takeRecorded();
+    QCOMPARE(docs.size(), 1);
+    QCOMPARE(docs.first().pages.size(), size_t(1));
+    const Page& p = docs.first().pages.front();
+    QCOMPARE(textOf(p, "alumno"), QStringLiteral("Dario Gil Luna"));
+    for (const char* field : {"CL", "CLC", "CLE", "CM", "CCT", "CALI"})
+        QCOMPARE(textOf(p, field), QStringLiteral("---"));
+    for (const char* bar : {"s1", "S2", "s3", "s4", "s5", "S6"}) {
+        const auto* r = p.find<Report::Rect>(bar);
+        QVERIFY(r);
+        QCOMPARE(r->rect.width(), 0.0);
+        QCOMPARE(r->frame.color, QColor(Qt::white));
+    }
+    // His stored observation is not printed.
+    QCOMPARE(textOf(p, "observa"), QStringLiteral("OBSERVACIONES:\n"));
+    QVERIFY(!p.texts().join('\n').contains("Sin puntos"));
+    QCOMPARE(temporalRows(), 0);
+}
+
+void TestInforme6::nothingTicked() {
+    TestEnv env;
+    setSchool();
+    addPupils(env);
+    auto f = openList();
+    QVERIFY(f);
+    f->BtnInforme->click();
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QStringLiteral("No hay alumnos seleccionados"));
+    QVERIFY(ReportPreview::takeRecorded().isEmpty());
+    QCOMPARE(temporalRows(), 0);
+    QVERIFY(DMdatos->TTemporal->active());
+    QVERIFY(DMdatos->Tescudo->active());
+    QVERIFY(f->Galu->isEnabled());
+    QVERIFY(f->BtnSalir->isEnabled());
+    // The values were set all the same.
+    QCOMPARE(f->reportValues.localidad, QStringLiteral("Sotoclaro"));
+}
+
+void TestInforme6::thirdYearMode() {
+    TestEnv env;
+    setSchool();
+    env.addPupil("300001", "3", "3A", 1);
+    env.addPupil("300002", "3", "3A", 2);
+    env.addPupil("300003", "3", "3A", 3);
+    auto f = openList(true);
+    QVERIFY(f);
+    tick(*f, 0);
+    tick(*f, 2);
+    f->BtnInforme->click();
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 2);
+    for (const auto& s : shown) QCOMPARE(s.text, QStringLiteral("En preparación"));
+    QVERIFY(ReportPreview::takeRecorded().isEmpty());
+    QCOMPARE(temporalRows(), 0);
+}
+
+void TestInforme6::secondRunStartsEmpty() {
+    TestEnv env;
+    setSchool();
+    addPupils(env);
+    auto f = openList();
+    QVERIFY(f);
+    tick(*f, 0);
+    tick(*f, 1);
+    f->BtnInforme->click();
+    f->Galu->clearSelection();
+    tick(*f, 2);
+    f->BtnInforme->click();
+    const QList<Document> docs = ReportPreview::takeRecorded();
+    QCOMPARE(docs.size(), 2);
+    QCOMPARE(docs[0].pages.size(), size_t(2));
+    QCOMPARE(docs[1].pages.size(), size_t(1));
+    QCOMPARE(textOf(docs[1].pages.front(), "alumno"), QStringLiteral("Elia Nieto "));
+}
+
+// A realistic report written to PDF (kept in the temporary folder to be
+// looked at): every text of the page reaches the file.
+void TestInforme6::exportedPdf() {
+    TestEnv env;
+    setSchool();
+    addPupils(env);
+    auto f = openList();
+    QVERIFY(f);
+    f->DTPFechaB->setDate(QDate(2016, 5, 1));
+    for (int r = 0; r < 4; ++r) tick(*f, r);
+    f->BtnInforme->click();
+    const QList<Document> docs = ReportPreview::takeRecorded();
+    QCOMPARE(docs.size(), 1);
+    QCOMPARE(docs.first().pages.size(), size_t(4));
+    const QString path = QDir::temp().filePath(QStringLiteral("tolvaner-informe6.pdf"));
+    Report::exportPdf(docs.first(), path);
+    QVERIFY(QFileInfo(path).size() > 1000);
+    // Each pupil's page fits: nothing drawn below the paper's printable edge.
+    for (const Page& p : docs.first().pages)
+        for (const auto* t : p.all<Report::TextBox>())
+            QVERIFY2(t->rect.bottom() <= p.size().height() - ReportUnits::mm(10) + 0.01,
+                     qPrintable(t->text));
+}
+
+QTEST_MAIN(TestInforme6)
+#include "test_informe6.moc"
