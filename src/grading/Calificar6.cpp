@@ -99,6 +99,9 @@ AnswerEdit::AnswerEdit(TFrmcalificar6* form, int index, QWidget* parent)
 void AnswerEdit::keyPressEvent(QKeyEvent* event) {
     const Cell& c = cells()[m_index];
     const int vk = virtualKey(event->key());
+    // An arrow the handler acted on (a move, or the caret put back) ends
+    // there, so the caret stays where the handler put it; at a block's end
+    // the cell takes it as its own caret move.
     if (vk != 0 && c.has(KeyDown)) {
         bool handled = false;
         runGuarded([&] { handled = m_form->cellKeyDown(m_index, vk); });
