@@ -16,6 +16,7 @@
 #include "platform/Guard.h"
 #include "platform/Settings.h"
 #include "school/Carga.h"
+#include "school/Centro.h"
 #include "shell/ArchivePacker.h"
 #include "shell/SendNames.h"
 #include "shell/SftpUploader.h"
@@ -310,7 +311,7 @@ void TFrmPrincipal::openForm(Setup setup) {
 
 void TFrmPrincipal::TBaluClick() { openForm<TFrmCarga>([](TFrmCarga*) {}); }
 
-void TFrmPrincipal::ToolButton1Click() {}
+void TFrmPrincipal::ToolButton1Click() { openForm<TFrmcentro>([](TFrmcentro*) {}); }
 
 void TFrmPrincipal::TBverdatosClick() {
     // The pupils form is not part of this program yet; the compaction that
