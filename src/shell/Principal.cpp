@@ -11,6 +11,8 @@
 #include <QStyle>
 
 #include "data/Datos.h"
+#include "grading/Cali00.h"
+#include "grading/Cali00Setup.h"
 #include "platform/Colors.h"
 #include "platform/Files.h"
 #include "platform/Guard.h"
@@ -156,7 +158,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->setFont(arialBold(11));
     ToolBar1->setStyleSheet(
-        QStringLiteral("QToolBar { border-left: 1px solid gray; border-top: 1px solid gray; }"));
+        QStringLiteral("QToolBar { border-left: 1px solid gray; border-top: 1px solid gray; }"
+                       "QToolButton { padding: 0px; margin: 0px; }"));
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
     TBalu = addToolButton("TBalu", QStringLiteral("Alumnos"), 0, &TFrmPrincipal::TBaluClick);
@@ -239,6 +242,7 @@ QToolButton* TFrmPrincipal::addToolButton(const char* name, const QString& capti
     b->setIcon(picture(pictureIndex));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setFixedSize(81, 53 + 10);
+    b->setFont(ToolBar1->font());
     b->setAutoRaise(true);
     ToolBar1->addWidget(b);
     if (handler)
@@ -309,9 +313,13 @@ void TFrmPrincipal::openForm(Setup setup) {
     FormActivate();
 }
 
-void TFrmPrincipal::TBaluClick() { openForm<TFrmCarga>([](TFrmCarga*) {}); }
+void TFrmPrincipal::TBaluClick() {
+    openForm<TFrmCarga>([](TFrmCarga*) {});
+}
 
-void TFrmPrincipal::ToolButton1Click() { openForm<TFrmcentro>([](TFrmcentro*) {}); }
+void TFrmPrincipal::ToolButton1Click() {
+    openForm<TFrmcentro>([](TFrmcentro*) {});
+}
 
 void TFrmPrincipal::TBverdatosClick() {
     // The pupils form is not part of this program yet; the compaction that
@@ -322,11 +330,11 @@ void TFrmPrincipal::TBverdatosClick() {
     db->connect();
 }
 
-void TFrmPrincipal::TBCAL3Click() {}
+void TFrmPrincipal::TBCAL3Click() { openForm<TFrmCali00>(setUpCalificar3); }
 
-void TFrmPrincipal::TBCAL6Click() {}
+void TFrmPrincipal::TBCAL6Click() { openForm<TFrmCali00>(setUpCalificar6); }
 
-void TFrmPrincipal::TBY6Click() {}
+void TFrmPrincipal::TBY6Click() { openForm<TFrmCali00>(setUpInformes6); }
 
 void TFrmPrincipal::TB9Click() {}
 

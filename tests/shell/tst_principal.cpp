@@ -1,10 +1,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QtTest>
 
 #include "data/Datos.h"
+#include "grading/Cali00.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/InstanceGuard.h"
@@ -51,6 +54,8 @@ private slots:
     void activationReconnectsAndClosesPupilQueries();
     void verDatosCompactsAndReconnects();
     void informes3DoesNothing();
+    void pupilListOpensInEachMode_data();
+    void pupilListOpensInEachMode();
     void missingDatabaseEndsStartUp();
     void secondCopyEndsAtOnce();
 };
@@ -164,6 +169,60 @@ void TestPrincipal::informes3DoesNothing() {
     QCOMPARE(std::count_if(tops.begin(), tops.end(),
                            [](QWidget* x) { return x->isVisible() && x->inherits("QDialog"); }),
              0);
+}
+
+void TestPrincipal::pupilListOpensInEachMode_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("curso");
+    QTest::addColumn<bool>("checkBoxes");
+    QTest::addColumn<int>("gridWidth");
+    QTest::addColumn<bool>("informe");
+    QTest::newRow("CALIFICAR  3") << "TBCAL3"
+                                  << "ALUMNADO DE 3º DE PRIMARIA"
+                                  << "3" << false << 456 << true;
+    QTest::newRow("CALIFICAR  6") << "TBCAL6"
+                                  << "ALUMNADO DE 6º DE PRIMARIA"
+                                  << "6" << false << 456 << false;
+    QTest::newRow("Informes 6") << "TBY6"
+                                << "ALUMNADO DE 6º DE PRIMARIA"
+                                << "6" << true << 470 << true;
+}
+
+void TestPrincipal::pupilListOpensInEachMode() {
+    QFETCH(QString, button);
+    QFETCH(QString, caption);
+    QFETCH(QString, curso);
+    QFETCH(bool, checkBoxes);
+    QFETCH(int, gridWidth);
+    QFETCH(bool, informe);
+    TestEnv env;
+    env.addPupil("1", "3", "A", 1);
+    env.addPupil("2", "6", "A", 1);
+    TFrmPrincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // Each use starts from a new form: open the reports mode first.
+    for (const QString& which : {QString("TBY6"), button}) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* form = qobject_cast<TFrmCali00*>(QApplication::activeModalWidget());
+            QVERIFY(form);
+            if (which == button) {
+                seen = true;
+                QCOMPARE(form->windowTitle(), caption);
+                QCOMPARE(form->Lcurso->text(), curso);
+                QCOMPARE(form->rowCheckBoxes(), checkBoxes);
+                QCOMPARE(form->Galu->width(), gridWidth);
+                QCOMPARE(form->BtnInforme->isVisibleTo(form), informe);
+            }
+            form->BtnSalir->click();
+        });
+        w.findChild<QToolButton*>(which)->click();
+        if (which == button) QVERIFY(seen);
+    }
+    // The window's activation steps ran after the form closed.
+    QVERIFY(!DMdatos->Q3->active() && !DMdatos->Q6->active());
 }
 
 void TestPrincipal::missingDatabaseEndsStartUp() {
