@@ -1,0 +1,151 @@
+// One pupil's save on the 6th-year answer form (both rows, 256 item fields)
+// on a database of 300 pupils, against the same two rows written with raw
+// prepared statements in one transaction, measured in the same run.
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "data/Datos.h"
+#include "grading/Calificar6.h"
+#include "grading/Cells6.h"
+#include "support/TestEnv.h"
+
+namespace {
+
+constexpr int kPupils = 300;
+constexpr int kSaves = 200;
+
+QString numero(int i) { return QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')); }
+
+// A complete pupil: choice items on their key, open items "1", lists "0,5".
+Cells6::Answers fullAnswers() {
+    Cells6::Answers a;
+    for (int i = 0; i < Cells6::kCount; ++i) {
+        const Cells6::Cell& c = Cells6::cells()[i];
+        if (c.kind == Cells6::Kind::Choice) a[i].text = QString(QChar::fromLatin1(c.key));
+        if (c.kind == Cells6::Kind::Open) a[i].text = QStringLiteral("1");
+        if (c.isList()) a[i] = {QStringLiteral("0,5"), 1};
+    }
+    return a;
+}
+
+void fillDatabase(const Cells6::Answers& a) {
+    QStringList cols{"numero", "cie"};
+    for (const auto& c : Cells6::cells()) cols << QLatin1String(c.field);
+    const QStringList marks(cols.size(), QStringLiteral("?"));
+    Transaction tx(*DMdatos->BDID);
+    for (int p = 1; p <= kPupils; ++p) {
+        DMdatos->BDID->exec(
+            QStringLiteral("INSERT INTO alumnos (numero, cie, curso, grupo, norden, "
+                           "nomb, ape1, sexo) VALUES (?,?,'6','A',?,?,?,'H')"),
+            {numero(p), QStringLiteral("CIE%1").arg(p), p, QStringLiteral("Nombre"),
+             QStringLiteral("Apellido")});
+        QVariantList answers{numero(p), QStringLiteral("CIE%1").arg(p)};
+        QVariantList points = answers;
+        for (int i = 0; i < Cells6::kCount; ++i) {
+            answers << *Cells6::answer(Cells6::cells()[i], a[i]);
+            points << *Cells6::point(Cells6::cells()[i], a[i]);
+        }
+        for (const char* table : {"Respuestas", "Puntuacion"})
+            DMdatos->BDID->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(QLatin1String(table), cols.join(','), marks.join(',')),
+                                table[0] == 'R' ? answers : points);
+    }
+    tx.commit();
+}
+
+struct Figures {
+    double median = 0;
+    double worst = 0;
+};
+
+Figures measure(const std::function<void()>& body) {
+    std::vector<double> t;
+    t.reserve(kSaves);
+    for (int i = 0; i < kSaves; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        body();
+        t.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(t.begin(), t.end());
+    return {(t[kSaves / 2 - 1] + t[kSaves / 2]) / 2, t.back()};
+}
+
+void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+        std::exit(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TestEnv env;
+    const Cells6::Answers answers = fullAnswers();
+    fillDatabase(answers);
+    const QString who = numero(kPupils / 2);
+
+    // The form's own save, as the button runs it.
+    TFrmcalificar6 form;
+    form.Lalu6->setText(QStringLiteral("CIE%1").arg(kPupils / 2));
+    form.Lnumero6->setText(who);
+    for (int i = 0; i < Cells6::kCount; ++i) {
+        if (auto* e = qobject_cast<QLineEdit*>(form.cell(i))) e->setText(answers[i].text);
+        if (auto* l = qobject_cast<QComboBox*>(form.cell(i))) l->setCurrentIndex(answers[i].index);
+    }
+    const Figures ours = measure([&] { form.BtnGrabar6Click(); });
+
+    // The peer: two prepared UPDATEs of the same rows in one transaction.
+    sqlite3* db = DMdatos->BDID->handle();
+    QStringList sets{"numero = ?", "cie = ?"};
+    for (const auto& c : Cells6::cells()) sets << QLatin1String(c.field) + QStringLiteral(" = ?");
+    sqlite3_stmt* stmts[2];
+    const char* tables[2] = {"Respuestas", "Puntuacion"};
+    for (int t = 0; t < 2; ++t) {
+        const QByteArray sql = QStringLiteral("UPDATE %1 SET %2 WHERE numero = ?")
+                                   .arg(QLatin1String(tables[t]), sets.join(','))
+                                   .toUtf8();
+        check(sqlite3_prepare_v2(db, sql.constData(), -1, &stmts[t], nullptr), db);
+    }
+    QList<QByteArray> values[2];
+    for (int t = 0; t < 2; ++t) {
+        values[t] << who.toUtf8() << form.Lalu6->text().toUtf8();
+        for (int i = 0; i < Cells6::kCount; ++i) {
+            const auto& c = Cells6::cells()[i];
+            values[t] << (t == 0 ? *Cells6::answer(c, answers[i]) : *Cells6::point(c, answers[i]))
+                             .toUtf8();
+        }
+        values[t] << who.toUtf8();
+    }
+    const Figures raw = measure([&] {
+        check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+        for (int t = 0; t < 2; ++t) {
+            for (int k = 0; k < values[t].size(); ++k)
+                sqlite3_bind_text(stmts[t], k + 1, values[t][k].constData(), values[t][k].size(),
+                                  SQLITE_STATIC);
+            check(sqlite3_step(stmts[t]), db);
+            sqlite3_reset(stmts[t]);
+        }
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    });
+    for (sqlite3_stmt* s : stmts) sqlite3_finalize(s);
+
+    std::printf("save6: %d pupils, %d saves of one pupil (2 rows, 256 item fields)\n", kPupils,
+                kSaves);
+    std::printf("  form save     median %8.3f ms   worst %8.3f ms\n", ours.median, ours.worst);
+    std::printf("  raw prepared  median %8.3f ms   worst %8.3f ms\n", raw.median, raw.worst);
+    std::printf("  ratio         median %8.1f x    worst %8.1f x\n", ours.median / raw.median,
+                ours.worst / raw.worst);
+    return 0;
+}
