@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "Timing.h"
 #include "data/Datos.h"
 #include "platform/Settings.h"
 #include "school/Importer.h"
@@ -24,15 +25,7 @@ constexpr int kGroups = 40;
 
 // Best of kRuns, in seconds; prepare runs untimed before each run.
 double best(const std::function<void()>& prepare, const std::function<void()>& body) {
-    double result = 1e99;
-    for (int i = 0; i < kRuns; ++i) {
-        prepare();
-        QElapsedTimer t;
-        t.start();
-        body();
-        result = std::min(result, t.nsecsElapsed() / 1e9);
-    }
-    return result;
+    return Timing::best(kRuns, body, prepare);
 }
 
 QString sourceRows() {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "Timing.h"
 #include "data/Datos.h"
 #include "grading/Informe6.h"
 #include "report/PagePainter.h"
@@ -21,16 +22,7 @@ namespace {
 constexpr int kPupils = 200;
 constexpr int kRuns = 3;
 
-double best(const std::function<void()>& body) {
-    double result = 1e99;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        body();
-        result = std::min(result, t.nsecsElapsed() / 1e9);
-    }
-    return result;
-}
+double best(const std::function<void()>& body) { return Timing::best(kRuns, body); }
 
 Report::ListRows pupils() {
     const char* marks[] = {"---", "0", "3,5", "5", "6,2", "7,8", "9,1", "10"};

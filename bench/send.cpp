@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "Timing.h"
 #include "shell/ArchivePacker.h"
 #include "shell/SendNames.h"
 #include "shell/SftpUploader.h"
@@ -34,16 +35,7 @@ QByteArray databaseLike(int size) {
 }
 
 // Best of kRuns, in seconds.
-double best(const std::function<void()>& body) {
-    double result = 1e99;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer t;
-        t.start();
-        body();
-        result = std::min(result, t.nsecsElapsed() / 1e9);
-    }
-    return result;
-}
+double best(const std::function<void()>& body) { return Timing::best(kRuns, body); }
 
 bool runTool(const QString& program, const QStringList& args, const QByteArray& input = {}) {
     QProcess p;

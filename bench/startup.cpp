@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Timing.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -23,11 +24,6 @@ double runOnce(const QString& program, const QProcessEnvironment& env) {
     p.waitForFinished(60000);
     if (p.exitCode() != 0) std::fprintf(stderr, "%s failed\n", qPrintable(program));
     return ms;
-}
-
-double median(QList<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
 }
 
 }  // namespace
@@ -49,7 +45,7 @@ int main(int argc, char** argv) {
         program.append(runOnce(TOLVANER_PROGRAM_BIN, pe));
         bare.append(runOnce(BENCH_PEER_BARE_WINDOW, pe));
     }
-    const double a = median(program), b = median(bare);
+    const double a = Timing::median(program), b = Timing::median(bare);
     std::printf("startup: Tolvaner %.1f ms, bare Qt window %.1f ms (medians of %d), ratio %.2f\n",
                 a, b, kRuns, a / b);
     return 0;

@@ -346,7 +346,9 @@ QVariant Dataset::valueAt(int row, const QString& field) const {
     return m_rows.at(m_visible.at(row)).values.value(i);
 }
 
-QString Dataset::textAt(int row, const QString& field) const { return valueText(valueAt(row, field)); }
+QString Dataset::textAt(int row, const QString& field) const {
+    return valueText(valueAt(row, field));
+}
 
 QVariant Dataset::coerce(int i, const QVariant& value) const {
     if (value.isNull() || !value.isValid()) return QVariant();
@@ -399,8 +401,10 @@ void Dataset::onMasterMoved() {
     // following the master (a data-aware control does the same).
     if (m_state == State::Edit || m_state == State::Insert) {
         const int i = fieldIndex(m_masterField);
-        if (m_state == State::Insert && i >= 0 && m_buffer.value(i).isNull()) cancel();
-        else post();
+        if (m_state == State::Insert && i >= 0 && m_buffer.value(i).isNull())
+            cancel();
+        else
+            post();
     }
     m_current = -1;
     rebuildVisible();
@@ -466,7 +470,8 @@ QList<FieldDef> Table::readFields() {
             return f.name.compare(p.name, Qt::CaseInsensitive) == 0;
         });
         if (it == all.cend())
-            throw Error(QStringLiteral("Campo «%1» no encontrado en la tabla «%2»").arg(p.name, name));
+            throw Error(
+                QStringLiteral("Campo «%1» no encontrado en la tabla «%2»").arg(p.name, name));
         FieldDef f = *it;
         if (p.width > 0) f.width = p.width;
         out.append(f);
@@ -494,13 +499,28 @@ QList<Dataset::Row> Table::readRows() {
                            "COLLATE NOCASE AND name = ? COLLATE NOCASE"),
             {name, m_index});
         if (idx.isEmpty())
-            throw Error(QStringLiteral("El índice «%1» no existe en la tabla «%2»").arg(m_index, name));
+            throw Error(
+                QStringLiteral("El índice «%1» no existe en la tabla «%2»").arg(m_index, name));
         const auto info = database()->select(
             QStringLiteral("PRAGMA index_info(%1)").arg(quoted(idx.first().value(0).toString())));
         for (const auto& r : info) m_orderFields.append(r.value(2).toString());
     }
-    const auto rows = database()->select(
-        QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(cols.join(','), quoted(name)));
+    QStringList where;
+    QVariantList params;
+    for (const Condition& c : m_range) {
+        if (c.value.isNull() || !c.value.isValid()) {
+            where.append(quoted(c.field) + QStringLiteral(" IS NULL"));
+        } else {
+            where.append(quoted(c.field) + QStringLiteral(" = ?"));
+            params.append(c.value);
+        }
+    }
+    const QString filter = where.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    const auto rows = database()->select(QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid")
+                                             .arg(cols.join(','), quoted(name), filter),
+                                         params);
     QList<Row> out;
     out.reserve(rows.size());
     for (const auto& r : rows) {
@@ -562,7 +582,8 @@ void Table::storeUpdate(const Row& before, Row& after) {
     }
     params.append(before.rowid);
     database()->exec(
-        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(name), sets.join(',')), params);
+        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(name), sets.join(',')),
+        params);
     const auto stored = database()->select(
         QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(','), quoted(name)),
         {before.rowid});
@@ -571,7 +592,8 @@ void Table::storeUpdate(const Row& before, Row& after) {
 
 void Table::storeDelete(const Row& row) {
     const QString name = database()->tableName(m_table);
-    database()->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(name)), {row.rowid});
+    database()->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(name)),
+                     {row.rowid});
 }
 
 void Table::emptyTable() {
@@ -714,7 +736,8 @@ void MemTable::sortRows(QList<int>& rows) const {
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
         for (int i : idx) {
             if (i < 0) continue;
-            const auto order = QVariant::compare(all.at(a).values.value(i), all.at(b).values.value(i));
+            const auto order =
+                QVariant::compare(all.at(a).values.value(i), all.at(b).values.value(i));
             if (order == QPartialOrdering::Less) return !desc;
             if (order == QPartialOrdering::Greater) return desc;
         }

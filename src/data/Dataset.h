@@ -181,6 +181,10 @@ public:
     void setPersistentFields(const QList<FieldDef>& fields) { m_persistent = fields; }
     // Deletes every row of the table.
     void emptyTable();
+    // Reads only the rows whose fields equal the values (a key range, bound
+    // as values); takes effect at the next open. An empty list reads all.
+    void setRange(const QList<Condition>& range) { m_range = range; }
+    void cancelRange() { m_range.clear(); }
 
 protected:
     QList<FieldDef> readFields() override;
@@ -195,6 +199,28 @@ private:
     QString m_index;
     QStringList m_orderFields;
     QList<FieldDef> m_persistent;
+    QList<Condition> m_range;
+};
+
+// Opens a table on the rows of one key for a scope; closes it and forgets
+// the range when the scope ends, however it ends.
+class KeyRange {
+public:
+    KeyRange(Table& table, const QList<Condition>& key) : m_table(table) {
+        m_table.close();
+        m_table.setRange(key);
+        m_table.open();
+    }
+    ~KeyRange() {
+        m_table.cancel();
+        m_table.close();
+        m_table.cancelRange();
+    }
+    KeyRange(const KeyRange&) = delete;
+    KeyRange& operator=(const KeyRange&) = delete;
+
+private:
+    Table& m_table;
 };
 
 // A statement over the evaluation database. Lines are added and cleared as

@@ -317,9 +317,8 @@ void TFrmcalificar6::showEvent(QShowEvent* event) {
 
 void TFrmcalificar6::FormShow() {
     Table* t = DMdatos->RESPU2;
-    t->close();
-    t->open();
-    try {
+    KeyRange pupil(*t, {{QStringLiteral("numero"), Lnumero6->text()}});
+    {
         if (t->locate(QStringLiteral("numero"), Lnumero6->text())) {
             for (int i = 0; i < kCount; ++i) {
                 const QString field = QLatin1String(cells()[i].field);
@@ -336,11 +335,7 @@ void TFrmcalificar6::FormShow() {
                 }
             }
         }
-    } catch (...) {
-        t->close();
-        throw;
     }
-    t->close();
 }
 
 void TFrmcalificar6::colocar_al_principio(const QString& name) {

@@ -34,11 +34,12 @@ using Writer = void (*)(const Answers&, Dataset&);
 using Nuller = void (*)(Dataset&);
 
 // Locates the pupil's row (or inserts one), sets the key and each block, posts.
-void writeRow(Dataset& table, const QString& numero, const QString& cie, const Answers& cells,
+void writeRow(Table& table, const QString& numero, const QString& cie, const Answers& cells,
               const Veredictos6& verdicts, const std::array<Writer, 4>& writers,
               const std::array<Nuller, 4>& nullers) {
-    table.close();
-    table.open();
+    // Only the pupil's own row is read: the locate below finds the same row
+    // it would find among all of them.
+    KeyRange pupil(table, {{QStringLiteral("numero"), numero}});
     if (table.locate(QStringLiteral("numero"), numero))
         table.edit();
     else
@@ -52,7 +53,6 @@ void writeRow(Dataset& table, const QString& numero, const QString& cie, const A
             nullers[b](table);
     }
     table.post();
-    table.close();
 }
 
 }  // namespace
@@ -76,8 +76,8 @@ void Anular_puntuacion_LCE6(Dataset& t) { nullBlock(Block::LCE, t); }
 
 void Grabar_alumno6(const Answers& cells, const Veredictos6& verdicts, const QString& numero,
                     const QString& cie) {
-    Dataset& respu = *DMdatos->RESPU2;
-    Dataset& puntu = *DMdatos->Puntu2;
+    Table& respu = *DMdatos->RESPU2;
+    Table& puntu = *DMdatos->Puntu2;
     try {
         Transaction tx(*DMdatos->BDID);
         writeRow(respu, numero, cie, cells, verdicts,

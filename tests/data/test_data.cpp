@@ -24,6 +24,7 @@ private slots:
     void locateIsExactAndCaseSensitive();
     void memTableIndexOrdersRows();
     void compactKeepsData();
+    void keyRangeReadsOnlyThatKey();
 };
 
 void TestData::deliveredDatabaseIsEncryptedAndHoldsItsRows() {
@@ -275,6 +276,27 @@ void TestData::compactKeepsData() {
     QVERIFY(!db->connected());
     db->connect();
     QCOMPARE(db->select("SELECT count(*) FROM alumnos").at(0).value(0).toInt(), 1);
+}
+
+void TestData::keyRangeReadsOnlyThatKey() {
+    TestEnv env;
+    env.addPupil("1'", "6", "A", 1);
+    env.addPupil("1", "6", "A", 2);
+    env.addPupil("2", "6", "B", 3);
+    auto* t = DMdatos->Talu;
+    {
+        KeyRange range(*t, {{"numero", "1'"}});
+        QCOMPARE(t->recordCount(), 1);
+        QCOMPARE(t->integer("norden"), 1);
+        t->edit();
+        t->setValue("grupo", "C");
+    }
+    // The scope's end closes the table, drops the pending edit and the range.
+    QVERIFY(!t->active());
+    t->open();
+    QCOMPARE(t->recordCount(), 3);
+    QVERIFY(t->locate("numero", "1'"));
+    QCOMPARE(t->text("grupo"), QString("A"));
 }
 
 QTEST_MAIN(TestData)
