@@ -4,7 +4,7 @@
 # Tolvaner. An existing settings file or database is never overwritten.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$here/scripts/build.sh"
+bash "$here/scripts/build.sh" Tolvaner interno tolvaner-makedb
 
 config="${TOLVANER_CONFIG:-${XDG_CONFIG_HOME:-$HOME/.config}/tolvaner/tolvaner.ini}"
 export TOLVANER_CONFIG="$config"
