@@ -378,12 +378,14 @@ void TFrmPrincipal::TBenviarClick() {
 }
 
 QString TFrmPrincipal::conexionftpNEW() {
-    if (m_sftp && m_sftp->isConnected()) {
-        // A later send in the same run opens a new channel on the connection.
-        if (!m_sftp->hasChannel()) m_sftp->ensureConnected();
-        return QStringLiteral("1");
-    }
     try {
+        if (m_sftp && m_sftp->isConnected()) {
+            // A later send in the same run opens a new channel on the
+            // connection; a kept connection that died is made afresh, and a
+            // refusal then (changed key, server down) is a failed connection.
+            if (!m_sftp->hasChannel()) m_sftp->ensureConnected();
+            return QStringLiteral("1");
+        }
         SftpConfig config = SftpConfig::fromSettings();
         QDir().mkpath(Settings::keyStorageDir());
         m_sftp = std::make_unique<SftpUploader>(config);

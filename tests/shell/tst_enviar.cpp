@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
 
 #include "data/Datos.h"
@@ -19,12 +20,21 @@ private slots:
     void sendArrivesAndDecryptsToTheDatabase();
     void badSchoolCodeSendsNothing_data();
     void badSchoolCodeSendsNothing();
-    void wrongPasswordGivesBothConnectionMessages();
+    void connectionFailureGivesBothConnectionMessages_data();
+    void connectionFailureGivesBothConnectionMessages();
+    void changedHostKeyIsRefused();
     void missingFolderKeepsTheArchiveForTheNextSend();
+    void windowIsBusyWhileSending();
+    void packingFailureRestoresTheWindow();
 
 private:
     void configure(TestEnv& env, const QString& password = {});
     QStringList remoteFiles() const;
+    void freshTolvarem() {
+        m_sshd.setTolvarem(false);
+        m_sshd.setTolvarem(true);
+    }
+    void expectConnectionMessages(TestEnv& env);
     SshdFixture m_sshd;
 };
 
@@ -36,6 +46,20 @@ void TestEnviar::configure(TestEnv& env, const QString& password) {
     env.setSetting(Settings::kSftpUser, m_sshd.user());
     env.setSetting(Settings::kSftpPassword, password.isEmpty() ? m_sshd.password() : password);
     env.setSetting(Settings::kSftpTimeout, 10);
+}
+
+// The error dialog and then the plain message with the same words; nothing
+// packed.
+void TestEnviar::expectConnectionMessages(TestEnv& env) {
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown.at(0).caption, QString("Error"));
+    QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(shown.at(0).buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(shown.at(0).text, Send::kNoConexionError);
+    QCOMPARE(shown.at(1).caption, Dialogs::programName());
+    QCOMPARE(shown.at(1).text, Send::kNoConexion);
+    QCOMPARE(QDir(env.installDir()).entryList({"*.zip"}, QDir::Files).size(), 0);
 }
 
 QStringList TestEnviar::remoteFiles() const {
@@ -105,19 +129,48 @@ void TestEnviar::badSchoolCodeSendsNothing() {
     QCOMPARE(QDir(env.root()).entryList({"*.zip"}, QDir::Files).size(), 0);
 }
 
-void TestEnviar::wrongPasswordGivesBothConnectionMessages() {
+void TestEnviar::connectionFailureGivesBothConnectionMessages_data() {
+    QTest::addColumn<bool>("wrongPassword");
+    QTest::newRow("wrong password") << true;
+    QTest::newRow("server down") << false;
+}
+
+void TestEnviar::connectionFailureGivesBothConnectionMessages() {
+    QFETCH(bool, wrongPassword);
     TestEnv env;
-    configure(env, "no-es-la-clave");
+    configure(env, wrongPassword ? QStringLiteral("no-es-la-clave") : QString());
+    QTcpServer probe;  // a port where nobody listens
+    if (!wrongPassword) {
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        env.setSetting(Settings::kSftpPort, probe.serverPort());
+        probe.close();
+    }
     DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
     TFrmPrincipal w;
     w.TBenviar->click();
-    const auto shown = Dialogs::takeShown();
-    QCOMPARE(shown.size(), 2);
-    QCOMPARE(shown.at(0).caption, QString("Error"));
-    QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
-    QCOMPARE(shown.at(0).text, Send::kNoConexionError);
-    QCOMPARE(shown.at(1).text, Send::kNoConexion);
-    QCOMPARE(QDir(env.installDir()).entryList({"*.zip"}, QDir::Files).size(), 0);
+    expectConnectionMessages(env);
+    QVERIFY(DMdatos->BDID->connected());
+    QVERIFY(w.ToolBar1->isEnabled());
+}
+
+void TestEnviar::changedHostKeyIsRefused() {
+    TestEnv env;
+    configure(env);
+    freshTolvarem();
+    DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
+    TFrmPrincipal w;
+    w.TBenviar->click();  // the first key is recorded
+    QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
+    freshTolvarem();
+    QVERIFY2(m_sshd.restartWithNewHostKey(), qPrintable(m_sshd.failure()));
+
+    // The same window, whose kept connection the restart ended, and a new one.
+    w.TBenviar->click();
+    expectConnectionMessages(env);
+    TFrmPrincipal fresh;
+    fresh.TBenviar->click();
+    expectConnectionMessages(env);
+    QVERIFY(remoteFiles().isEmpty());
     QVERIFY(DMdatos->BDID->connected());
 }
 
@@ -138,6 +191,96 @@ void TestEnviar::missingFolderKeepsTheArchiveForTheNextSend() {
     w.TBenviar->click();
     QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
     QVERIFY(!QFile::exists(archive));
+    QCOMPARE(remoteFiles().size(), 1);
+}
+
+void TestEnviar::windowIsBusyWhileSending() {
+    TestEnv env;
+    configure(env);
+    freshTolvarem();
+    DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
+    TFrmPrincipal w;
+    const QString archive = env.installDir() + "/12345678.zip";
+
+    // Looks at the window wherever the send lets pending events through, and
+    // tries there what a user could: another click, closing the window.
+    struct Look {
+        bool toolbar, busy, closed, dbConnected, meter, bar;
+        QString label;
+        int barMax;
+        qint64 archiveSize;
+    };
+    QList<Look> looks;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, &w, [&] {
+        const bool wasVisible = !w.Lavison->isHidden();
+        const QString label = w.Lavison->text();
+        w.TBenviar->click();
+        looks << Look{w.ToolBar1->isEnabled(),
+                      w.busy(),
+                      w.close(),
+                      DMdatos->BDID->connected(),
+                      !w.AbMeter->isHidden(),
+                      !w.PB1->isHidden(),
+                      wasVisible ? label : QString(),
+                      w.PB1->maximum(),
+                      TFrmPrincipal::FileSizeNEW(archive)};
+    });
+    probe.start();
+    w.TBenviar->click();
+    probe.stop();
+
+    QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
+    QVERIFY(looks.size() >= 3);
+    bool packing = false, uploading = false;
+    for (const Look& l : looks) {
+        QVERIFY(!l.toolbar);
+        QVERIFY(l.busy);
+        QVERIFY(!l.closed);
+        if (l.label == Send::kCopiando && l.meter) {
+            packing = true;
+            QVERIFY(!l.dbConnected);  // the file is closed while it is packed
+        } else if (l.label == Send::kTransfiriendo && l.bar) {
+            uploading = true;
+            QVERIFY(l.dbConnected);
+            QVERIFY(!l.meter);
+            QCOMPARE(qint64(l.barMax), l.archiveSize);
+        }
+    }
+    QVERIFY(packing);
+    QVERIFY(uploading);
+    // Only the one send ran: no second click got in.
+    QCOMPARE(remoteFiles().size(), 1);
+    QVERIFY(w.ToolBar1->isEnabled());
+    QVERIFY(!w.busy());
+}
+
+void TestEnviar::packingFailureRestoresTheWindow() {
+    TestEnv env;
+    configure(env);
+    freshTolvarem();
+    DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
+    // A folder in the archive's place: the archive cannot be written.
+    const QString archive = env.installDir() + "/12345678.zip";
+    QVERIFY(QDir().mkpath(archive + "/x"));
+    TFrmPrincipal w;
+    w.TBenviar->click();
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
+    QCOMPARE(shown.at(0).caption, Dialogs::programName());
+    QVERIFY(!shown.at(0).text.isEmpty());
+    QVERIFY(!shown.at(0).text.contains(Settings::secret(Settings::kArchivePassword)));
+    QVERIFY(DMdatos->BDID->connected());
+    QVERIFY(w.Lavison->isHidden() && w.AbMeter->isHidden() && w.PB1->isHidden());
+    QVERIFY(w.ToolBar1->isEnabled());
+    QVERIFY(remoteFiles().isEmpty());
+
+    // Once the way is clear the next send goes through.
+    QVERIFY(QDir(archive).removeRecursively());
+    w.TBenviar->click();
+    QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
     QCOMPARE(remoteFiles().size(), 1);
 }
 
