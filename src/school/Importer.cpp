@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QHash>
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -70,20 +71,22 @@ void execSource(QSqlQuery& q, const QString& sql, const QVariantList& params = {
 
 bool isNull(const QVariant& v) { return v.isNull() || !v.isValid(); }
 
-// A value as the field stores it: a text longer than the field is cut to
-// its width; numbers into a text field are their text.
+// A value read as text. Numeric columns arrive as doubles: 1001.0 reads
+// "1001" (not "1001.0", nor "1e+05" for 100000), so that a pupil is found
+// again by his number at the next import.
+QString asText(const QVariant& v) {
+    if (isNull(v)) return QString();
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest);
+    return v.toString();
+}
+
+// A value as a text field stores it: its text, cut to the field's width.
 QVariant fit(const QVariant& v, int width) {
     if (isNull(v)) return QVariant();
     if (width <= 0) return v;
-    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
-        const QString s = v.toString();
-        return s.size() > width ? QVariant(s.left(width)) : QVariant(s);
-    }
-    const QString s = v.toString();
-    return s.size() > width ? QVariant(s.left(width)) : v;
+    return asText(v).left(width);
 }
-
-QString asText(const QVariant& v) { return isNull(v) ? QString() : v.toString(); }
 
 // Widths of a table's text fields by lower-case name.
 QHash<QString, int> widths(Database& db, const QString& table) {

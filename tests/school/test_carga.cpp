@@ -257,6 +257,27 @@ void TestCarga::cases_data() {
         << QStringList{} << QStringList{centroUno}
         << QStringList{"8|1|Ruiz|<null>|Iris|M|6|A|C8|<null>|<null>"};
 
+    // Sources often keep codes in numeric columns, which arrive as doubles.
+    QTest::newRow("numbers into text fields are their plain text")
+        << QStringList{prov,
+                       "DROP TABLE d_gene;",
+                       "CREATE TABLE d_gene (codigo REAL, deno VARCHAR(120), domi VARCHAR(120), "
+                       "tfno REAL, loca VARCHAR(60), email VARCHAR(120), prov VARCHAR(2));",
+                       "INSERT INTO d_gene VALUES (35000001.0,'CEIP','Calle',928111111.0,"
+                       "'Aldea','e','35');",
+                       "DROP TABLE alumnos;",
+                       "CREATE TABLE alumnos (numero REAL, ape1 VARCHAR(40), ape2 VARCHAR(40), "
+                       "nomb VARCHAR(40), xcie VARCHAR(20), sexo VARCHAR(1));",
+                       "INSERT INTO alumnos VALUES (1001.0,'A',NULL,NULL,'C1','H'),"
+                       "(100000.0,'B',NULL,NULL,'C2','M');",
+                       "INSERT INTO historia VALUES (1001,'2015/2016','P3','A','A'),"
+                       "(100000,'2015/2016','P3','A','A');"}
+        << QStringList{"INSERT INTO alumnos (numero, curso, grupo, norden, cie, medidas) "
+                       "VALUES ('1001','3','A',5,'C1','ACS');"}
+        << QStringList{"35000001|CEIP|Aldea|LAS PALMAS|Calle|928111111|e"}
+        << QStringList{"100000|2|B|<null>|<null>|M|3|A|C2|<null>|<null>",
+                       "1001|1|A|<null>|<null>|H|3|A|C1|<null>|ACS"};
+
     QTest::newRow("long texts are cut to the field")
         << QStringList{prov,
                        "INSERT INTO d_gene VALUES "
