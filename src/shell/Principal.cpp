@@ -160,6 +160,8 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
     ToolBar1->setStyleSheet(
         QStringLiteral("QToolBar { border-left: 1px solid gray; border-top: 1px solid gray; }"
                        "QToolButton { padding: 0px; margin: 0px; }"));
+    // 72 high, the buttons 53 high inside it.
+    ToolBar1->setFixedHeight(72);
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 
     TBalu = addToolButton("TBalu", QStringLiteral("Alumnos"), 0, &TFrmPrincipal::TBaluClick);
@@ -241,7 +243,7 @@ QToolButton* TFrmPrincipal::addToolButton(const char* name, const QString& capti
     b->setText(caption);
     b->setIcon(picture(pictureIndex));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setFixedSize(81, 53 + 10);
+    b->setFixedSize(81, 53);
     b->setFont(ToolBar1->font());
     b->setAutoRaise(true);
     ToolBar1->addWidget(b);
@@ -287,7 +289,8 @@ void TFrmPrincipal::showEvent(QShowEvent* event) {
 
 void TFrmPrincipal::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shownOnce &&
+    // Not in the middle of a send: the database stays closed while it is packed.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shownOnce && !m_busy &&
         !QApplication::activeModalWidget())
         runGuarded([this] { FormActivate(); });
 }

@@ -200,10 +200,14 @@ void TestEnviar::windowIsBusyWhileSending() {
     freshTolvarem();
     DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
     TFrmPrincipal w;
+    w.show();
+    QWidget elsewhere;
+    elsewhere.show();
     const QString archive = env.installDir() + "/12345678.zip";
 
     // Looks at the window wherever the send lets pending events through, and
-    // tries there what a user could: another click, closing the window.
+    // tries there what a user could: another click, closing the window,
+    // coming back to it from another window.
     struct Look {
         bool toolbar, busy, closed, dbConnected, meter, bar;
         QString label;
@@ -217,6 +221,8 @@ void TestEnviar::windowIsBusyWhileSending() {
         const bool wasVisible = !w.Lavison->isHidden();
         const QString label = w.Lavison->text();
         w.TBenviar->click();
+        QApplication::setActiveWindow(&elsewhere);
+        QApplication::setActiveWindow(&w);
         looks << Look{w.ToolBar1->isEnabled(),
                       w.busy(),
                       w.close(),
