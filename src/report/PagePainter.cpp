@@ -165,6 +165,16 @@ void paintDocument(const Document& doc, QPagedPaintDevice& device, QPainter& pai
 
 void printDocument(const Document& doc, QPrinter& printer,
                    const std::optional<QPageLayout>& fitTo) {
+    // The pages the user chose in the print dialog, if he chose some.
+    if (printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty()) {
+        Document chosen;
+        chosen.title = doc.title;
+        for (size_t i = 0; i < doc.pages.size(); ++i)
+            if (printer.pageRanges().contains(int(i) + 1)) chosen.pages.push_back(doc.pages[i]);
+        printer.setPrintRange(QPrinter::AllPages);
+        printDocument(chosen, printer, fitTo);
+        return;
+    }
     if (doc.pages.empty()) return;
     printer.setFullPage(!fitTo);
     printer.setDocName(doc.title);

@@ -23,7 +23,8 @@ void paintPage(QPainter& painter, const Page& page);
 void paintDocument(const Document& doc, QPagedPaintDevice& device, QPainter& painter,
                    const std::optional<QPageLayout>& fitTo = std::nullopt);
 
-// Prints on a printer (full-page mode). Throws Error when it cannot start.
+// Prints on a printer (full-page mode), only the pages of the printer's page
+// range when it has one. Throws Error when it cannot start.
 void printDocument(const Document& doc, QPrinter& printer,
                    const std::optional<QPageLayout>& fitTo = std::nullopt);
 

@@ -81,7 +81,10 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
         return a;
     };
     add("actPrint", QStringLiteral("Imprimir"), [this] { printDefault(); });
-    add("actPrintDialog", QStringLiteral("Imprimir..."), [this] { printWithDialog(); });
+    // The tool button would show "Imprimir" twice: it drops the dots.
+    add("actPrintDialog", QStringLiteral("Imprimir..."), [this] {
+        printWithDialog();
+    })->setIconText(QStringLiteral("Imprimir..."));
     add("actPageSetup", QStringLiteral("Configurar página"), [this] { pageSetup(); });
     add("actExportPdf", QStringLiteral("Exportar a PDF"), [this] { exportWithDialog(); });
     bar->addSeparator();
@@ -146,6 +149,7 @@ void PreviewWindow::printWithDialog() {
     else if (!doc_.pages.empty())
         printer.setPageLayout(doc_.pages.front().layout());
     QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, std::max(1, pageCount()));
     if (dialog.exec() != QDialog::Accepted) return;
     printDocument(doc_, printer, chosenLayout_);
 }

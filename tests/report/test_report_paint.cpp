@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -176,6 +177,30 @@ private slots:
         QCOMPARE(img.pixel(70, 69), qRgb(255, 255, 204));   // no bottom side
     }
 
+    void printingKeepsToTheChosenPages() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        PageDesign d;
+        ListRows rows({{{"n", "1"}}, {{"n", "2"}}, {{"n", "3"}}});
+        d.rows = &rows;
+        d.masterData = [&](Band& b) {
+            b.height = 900;
+            b.text({0, 0, 300, 20}, "Página del alumno " + rows.text("n"));
+        };
+        const Document doc = layout({d}, "Informe");
+        QTemporaryDir dir;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("range.pdf"));
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 3);
+        printDocument(doc, printer);
+        const QString text = runTool("pdftotext", {dir.filePath("range.pdf"), "-"});
+        QVERIFY2(!text.contains("alumno 1"), qPrintable(text));
+        QVERIFY(text.contains("alumno 2"));
+        QVERIFY(text.contains("alumno 3"));
+    }
+
     void previewOpensAtFullSizeAndNavigates() {
         PageDesign d;
         ListRows rows({{{"n", "1"}}, {{"n", "2"}}, {{"n", "3"}}});
@@ -189,6 +214,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.view()->zoomMode(), QPrintPreviewWidget::CustomZoom);
         QCOMPARE(w.view()->zoomFactor(), 1.0);
+        QCOMPARE(w.findChild<QAction*>("actPrintDialog")->iconText(), "Imprimir...");
         QCOMPARE(w.pageCount(), 3);
         QCOMPARE(w.view()->pageCount(), 3);
         w.findChild<QAction*>("actNext")->trigger();
