@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
 #include <QtTest>
@@ -76,6 +77,35 @@ void TestPrincipal::windowAsDesigned() {
     QCOMPARE(seen, captions);
     QCOMPARE(w.TBalu->toolTip(), QString("Ver datos de los alumnos para su modificación"));
     QVERIFY(w.Lavison->isHidden() && w.AbMeter->isHidden() && w.PB1->isHidden());
+
+    QCOMPARE(w.palette().color(QPalette::Window), QColor(0xEF, 0xDD, 0xF2));
+    QCOMPARE(w.font().family(), QString("Arial"));
+    QVERIFY(w.font().bold());
+    QCOMPARE(w.font().pixelSize(), 12);
+    QCOMPARE(w.ToolBar1->height(), 72);
+    for (auto* b : w.ToolBar1->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (!b->objectName().startsWith("qt_")) QCOMPARE(b->size(), QSize(81, 53));
+    QCOMPARE(w.RzLabel1->geometry(), QRect(24, 624, 945, 33));
+    QCOMPARE(w.RzLabel1->text(), QString("VERSIÓN PROVISIONAL. EL LUNES 16 DE MAYO DE 2016 "
+                                         "ESTÁRA LA VERSIÓN DEFINITIVA"));
+
+    // The five status-bar panels, left to right: width, alignment, text.
+    QCOMPARE(w.StatusBar1->height(), 21);
+    const auto panels = w.StatusBar1->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(panels.size(), 5);
+    const QList<int> widths{100, 150, 650, 40, 40};
+    const QList<Qt::Alignment> aligns{Qt::AlignHCenter, Qt::AlignLeft, Qt::AlignHCenter,
+                                      Qt::AlignHCenter, Qt::AlignHCenter};
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(panels.at(i)->width(), widths.at(i));
+        QCOMPARE(panels.at(i)->alignment() & Qt::AlignHorizontal_Mask, aligns.at(i));
+    }
+    QVERIFY(panels.at(0)->text().isEmpty() && panels.at(1)->text().isEmpty() &&
+            panels.at(4)->text().isEmpty());
+    QVERIFY(
+        panels.at(2)->text().startsWith("CORREO ELECTRÓNICO PARA CONSULTAS SOBRE EL PROGRAMA: "));
+    QVERIFY(panels.at(2)->text().contains('@'));
+    QVERIFY(QRegularExpression("^[A-Z]{2}$").match(panels.at(3)->text()).hasMatch());
 }
 
 void TestPrincipal::stagingFolderIsRemovedWhenFirstShown() {
@@ -229,10 +259,14 @@ void TestPrincipal::missingDatabaseEndsStartUp() {
     TestEnv env(TestEnv::NoDatabase);
     const QString program = copyProgram(env.root() + "/prog");
     QProcess p;
-    p.setProcessEnvironment(programEnv(env));
+    auto pe = programEnv(env);
+    // Were the main window shown, the program would say so and end.
+    pe.insert("TOLVANER_EXIT_WHEN_SHOWN", "1");
+    p.setProcessEnvironment(pe);
     p.start(program);
     QVERIFY(p.waitForFinished(30000));
     QVERIFY(p.exitCode() != 0);
+    QVERIFY(!p.readAllStandardOutput().contains("shown"));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     QVERIFY2(
         err.contains("Tolvaner|") && err.contains(QDir::toNativeSeparators(env.databasePath())),
