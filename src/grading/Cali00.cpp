@@ -20,6 +20,7 @@
 
 #include "data/Datos.h"
 #include "grading/Calificar6.h"
+#include "grading/Acta6.h"
 #include "grading/Informe6.h"
 #include "platform/Guard.h"
 
@@ -463,7 +464,7 @@ void TFrmCali00::BtnCalificarClick() {
 
 void TFrmCali00::BtnInformeClick() { Informe6::BtnInformeClick(*this, reportValues); }
 
-void TFrmCali00::BtnActaClick() {}
+void TFrmCali00::BtnActaClick() { Acta6::BtnActaClick(*this, reportValues); }
 
 bool TFrmCali00::observationsLive() const {
     return Lcurso->text() == kSeis && DMdatos->Q6->active() && !DMdatos->Q6->isEmpty() &&

@@ -39,8 +39,6 @@ void execScratch(Query* q, const QString& sql) {
     q->clearSql();
 }
 
-void emptyTemporal() { execScratch(DMdatos->Qayuzz, QStringLiteral("delete from temporal")); }
-
 // The controls that could start other work while the run lets window
 // messages through; given back as they were.
 class BusyForm {
@@ -168,22 +166,33 @@ QString dateSentence(const QString& locality, const QDate& date) {
            QStringLiteral("  de  ") + month + QStringLiteral("  de  ") + year;
 }
 
-void readSchool(ReportValues& values) {
+void readSchool(ReportValues& values, bool withCode) {
     values.centro.clear();
     values.localidad.clear();
     values.provincia.clear();
+    if (withCode) values.codigo.clear();
     Query* q = DMdatos->Qayu;
     q->close();
     q->clearSql();
-    q->addSql(QStringLiteral("select deno,loca,provi from centro"));
+    q->addSql(withCode ? QStringLiteral("select codigo,deno,loca,provi from centro")
+                       : QStringLiteral("select deno,loca,provi from centro"));
     q->open();
     for (q->first(); !q->eof(); q->next()) {
         values.centro = q->text(QStringLiteral("deno"));
         values.localidad = q->text(QStringLiteral("loca"));
         values.provincia = q->text(QStringLiteral("provi"));
+        if (withCode) values.codigo = q->text(QStringLiteral("codigo"));
     }
     q->close();
     q->clearSql();
+}
+
+void emptyTemporal() { execScratch(DMdatos->Qayuzz, QStringLiteral("delete from temporal")); }
+
+QByteArray shield() {
+    Table* t = DMdatos->Tescudo;
+    t->first();
+    return t->isEmpty() ? QByteArray() : t->value(QStringLiteral("blason")).toByteArray();
 }
 
 void Frxinfor6GetValue(const ReportValues& values, const QString& name, QVariant& value) {
@@ -448,10 +457,7 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
             // In the order of Orden, then in the order the rows were written.
             qt->addSql(QStringLiteral("select * from temporal order by Orden, rowid"));
             qt->open();
-            dm->Tescudo->first();
-            const QByteArray blason =
-                dm->Tescudo->isEmpty() ? QByteArray()
-                                       : dm->Tescudo->value(QStringLiteral("blason")).toByteArray();
+            const QByteArray blason = shield();
             Report::DatasetRows rows(*qt);
             const Report::Document doc =
                 Frxinfor6(rows, blason, [&values](const QString& name, QVariant& value) {

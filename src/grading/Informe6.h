@@ -25,9 +25,15 @@ inline constexpr double kScaleLeft = 313.70;
 // the Spanish month name in lower case.
 QString dateSentence(const QString& locality, const QDate& date);
 
-// Clears the school name, locality and province and reads them from
-// "centro" (the last row read wins).
-void readSchool(ReportValues& values);
+// Clears the school name, locality and province (and, with `withCode`, the
+// school code) and reads them from "centro" (the last row read wins).
+void readSchool(ReportValues& values, bool withCode = false);
+
+// Empties the work table "temporal" through the scratch query Qayuzz.
+void emptyTemporal();
+
+// The shield picture of the current row of Tescudo (open); empty when none.
+QByteArray shield();
 
 // The template's value handler: "centro", "LOCALIDAD" and "fecha" (any case)
 // get the school name, the locality and the date sentence; any other name
