@@ -19,6 +19,7 @@
 #include <set>
 
 #include "data/Datos.h"
+#include "grading/Calificar3.h"
 #include "grading/Calificar6.h"
 #include "grading/Acta6.h"
 #include "grading/Informe6.h"
@@ -449,8 +450,12 @@ void TFrmCali00::BtnCalificarClick() {
     if (curso == kTres && DMdatos->DSQ3->dataset()->isEmpty()) return;
     if (curso == kSeis && DMdatos->DSQ6->dataset()->isEmpty()) return;
     if (curso == kTres) {
-        // ANSWER FORM, 3rd year: TFrmcalificar3 plugs in here (Lalu3, Lorden3,
-        // Lnumero3 from Q3). Until it exists the button does nothing.
+        Query* q3 = DMdatos->Q3;
+        auto form = std::make_unique<TFrmcalificar3>(this);
+        form->Lalu3->setText(q3->text(QStringLiteral("cie")));
+        form->Lorden3->setText(q3->text(QStringLiteral("norden")));
+        form->Lnumero3->setText(q3->text(QStringLiteral("numero")));
+        runModal(std::move(form));
     }
     if (curso == kSeis) {
         Query* q6 = DMdatos->Q6;

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QValidator>
 
 #include "data/Datos.h"
 #include "grading/Grabaresultados.h"
@@ -13,6 +12,7 @@
 #include "platform/Guard.h"
 
 using namespace Cells6;
+using AnswerCells::arialBold;
 
 namespace {
 
@@ -32,13 +32,6 @@ constexpr int kListWidth = 50;
 constexpr int kGap = 4;
 constexpr int kCellHeight = 26;
 
-QFont arialBold(int pixels) {
-    QFont f(QStringLiteral("Arial"));
-    f.setBold(true);
-    f.setPixelSize(pixels);
-    return f;
-}
-
 void fill(QWidget* w, QPalette::ColorRole role, unsigned color) {
     QPalette p = w->palette();
     p.setColor(role, winColor(color));
@@ -46,137 +39,7 @@ void fill(QWidget* w, QPalette::ColorRole role, unsigned color) {
     if (role == QPalette::Window) w->setAutoFillBackground(true);
 }
 
-// The typing rule for every other way in: one character of the kind's set,
-// shown upper case. Longer texts never pass, whatever the cell holds.
-class AnswerValidator : public QValidator {
-public:
-    AnswerValidator(Kind kind, QObject* parent) : QValidator(parent), m_kind(kind) {}
-    State validate(QString& input, int& pos) const override {
-        Q_UNUSED(pos);
-        if (input.isEmpty()) return Acceptable;
-        if (input.size() != 1 || !accepts(m_kind, input.at(0))) return Invalid;
-        input = input.toUpper();
-        return Acceptable;
-    }
-
-private:
-    Kind m_kind;
-};
-
-int virtualKey(int qtKey) {
-    if (qtKey == Qt::Key_Left) return 37;
-    if (qtKey == Qt::Key_Right) return 39;
-    return 0;
-}
-
-// A key whose character the cell's filter judges: any key that types a
-// character, Backspace, Enter and Escape among them. Tab moves along the tab
-// order, Delete edits; Ctrl shortcuts (copy, paste, undo) stay the edit's own.
-bool reachesFilter(const QKeyEvent* e) {
-    if (e->text().isEmpty()) return false;
-    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab || e->key() == Qt::Key_Delete)
-        return false;
-    const auto mods = e->modifiers();
-    if ((mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(mods & Qt::AltModifier))
-        return false;
-    return true;
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- AnswerEdit
-
-AnswerEdit::AnswerEdit(TFrmcalificar6* form, int index, QWidget* parent)
-    : QLineEdit(parent), m_form(form), m_index(index) {
-    setObjectName(QLatin1String(cells()[index].name));
-    setValidator(new AnswerValidator(cells()[index].kind, this));
-    setAlignment(Qt::AlignCenter);
-    setFont(arialBold(16));
-    setTextMargins(0, 0, 0, 0);
-    fill(this, QPalette::Base, kEditColor);
-}
-
-void AnswerEdit::keyPressEvent(QKeyEvent* event) {
-    const Cell& c = cells()[m_index];
-    const int vk = virtualKey(event->key());
-    // An arrow the handler acted on (a move, or the caret put back) ends
-    // there, so the caret stays where the handler put it; at a block's end
-    // the cell takes it as its own caret move.
-    if (vk != 0 && c.has(KeyDown)) {
-        bool handled = false;
-        runGuarded([&] { handled = m_form->cellKeyDown(m_index, vk); });
-        if (handled) {
-            event->accept();
-            return;
-        }
-        QLineEdit::keyPressEvent(event);
-        return;
-    }
-    if (reachesFilter(event)) {
-        const QChar ch = event->text().at(0);
-        bool accepted = false;
-        runGuarded([&] { accepted = m_form->cellKeyPress(m_index, ch); });
-        // The character lands in this cell, although the focus may have moved on.
-        if (accepted) insert(QString(ch));
-        event->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void AnswerEdit::keyReleaseEvent(QKeyEvent* event) {
-    QLineEdit::keyReleaseEvent(event);
-    if (cells()[m_index].has(KeyUp)) runGuarded([&] { m_form->cellKeyUp(m_index); });
-}
-
-void AnswerEdit::mouseReleaseEvent(QMouseEvent* event) {
-    QLineEdit::mouseReleaseEvent(event);
-    if (cells()[m_index].has(Click) && event->button() == Qt::LeftButton &&
-        rect().contains(event->position().toPoint()))
-        runGuarded([&] { m_form->cellClick(m_index); });
-}
-
-void AnswerEdit::focusInEvent(QFocusEvent* event) {
-    // Entering the cell selects nothing: a Tab would otherwise select all.
-    const int pos = cursorPosition();
-    QLineEdit::focusInEvent(event);
-    if (hasSelectedText()) {
-        deselect();
-        setCursorPosition(pos);
-    }
-}
-
-// ---------------------------------------------------------------- AnswerList
-
-AnswerList::AnswerList(TFrmcalificar6* form, int index, QWidget* parent)
-    : QComboBox(parent), m_form(form), m_index(index) {
-    setObjectName(QLatin1String(cells()[index].name));
-    for (const char* item : kListItems) addItem(QLatin1String(item));
-    setCurrentIndex(-1);
-    setFont(arialBold(16));
-    setFocusPolicy(Qt::StrongFocus);
-    QPalette p = palette();
-    p.setColor(QPalette::Button, winColor(kListColor));
-    p.setColor(QPalette::Base, winColor(kListColor));
-    setPalette(p);
-}
-
-void AnswerList::keyPressEvent(QKeyEvent* event) {
-    if (const int vk = virtualKey(event->key())) {
-        if (cells()[m_index].has(KeyDown)) runGuarded([&] { m_form->cellKeyDown(m_index, vk); });
-        event->accept();
-        return;
-    }
-    QComboBox::keyPressEvent(event);
-}
-
-void AnswerList::wheelEvent(QWheelEvent* event) {
-    if (!hasFocus()) {
-        event->ignore();
-        return;
-    }
-    QComboBox::wheelEvent(event);
-}
 
 // ------------------------------------------------------------ TFrmcalificar6
 
@@ -249,8 +112,8 @@ TFrmcalificar6::TFrmcalificar6(QWidget* parent) : QDialog(parent) {
             for (int i : rows[r]) {
                 const Cell& c = cells()[i];
                 const int w = c.isList() ? kListWidth : kEditWidth;
-                QWidget* widget = c.isList() ? static_cast<QWidget*>(new AnswerList(this, i, box))
-                                             : new AnswerEdit(this, i, box);
+                QWidget* widget =
+                    c.isList() ? static_cast<QWidget*>(makeList(i, box)) : makeEdit(i, box);
                 widget->setGeometry(x, top + 20, w, kCellHeight);
                 m_cells[size_t(i)] = widget;
 
@@ -310,6 +173,33 @@ TFrmcalificar6::TFrmcalificar6(QWidget* parent) : QDialog(parent) {
     disarmDefaultKeys(this);
 }
 
+AnswerEdit* TFrmcalificar6::makeEdit(int index, QWidget* parent) {
+    const Cell& c = cells()[index];
+    unsigned handlers = AnswerCells::OnKeyPress;
+    if (c.has(Click)) handlers |= AnswerCells::OnClick;
+    if (c.has(KeyDown)) handlers |= AnswerCells::OnKeyDown;
+    if (c.has(KeyUp)) handlers |= AnswerCells::OnKeyUp;
+    const Kind kind = c.kind;
+    auto* edit = new AnswerEdit(
+        this, index, QLatin1String(c.name), [kind](QChar ch) { return accepts(kind, ch); },
+        handlers, parent);
+    edit->setColours(winColor(kEditColor));
+    return edit;
+}
+
+AnswerList* TFrmcalificar6::makeList(int index, QWidget* parent) {
+    const Cell& c = cells()[index];
+    QStringList items;
+    for (const char* item : kListItems) items << QLatin1String(item);
+    auto* list = new AnswerList(this, index, QLatin1String(c.name), items,
+                                c.has(KeyDown) ? AnswerCells::OnKeyDown : 0u, parent);
+    QPalette p = list->palette();
+    p.setColor(QPalette::Button, winColor(kListColor));
+    p.setColor(QPalette::Base, winColor(kListColor));
+    list->setPalette(p);
+    return list;
+}
+
 void TFrmcalificar6::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) runShowGuarded(this, [this] { FormShow(); });
@@ -339,10 +229,7 @@ void TFrmcalificar6::FormShow() {
 }
 
 void TFrmcalificar6::colocar_al_principio(const QString& name) {
-    if (auto* edit = qobject_cast<AnswerEdit*>(findChild<QObject*>(name))) {
-        edit->setCursorPosition(0);
-        edit->deselect();
-    }
+    AnswerCells::caretToStart(this, name);
 }
 
 void TFrmcalificar6::BtnSalirClick() {

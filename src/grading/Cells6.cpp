@@ -208,14 +208,6 @@ int next(int index) {
     return kCells[index + 1].block == kCells[index].block ? index + 1 : -1;
 }
 
-QString trimmed(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= 32) ++start;
-    while (end > start && text.at(end - 1).unicode() <= 32) --end;
-    return text.mid(start, end - start);
-}
-
 bool isEmpty(const Cell& cell, const Value& value) {
     if (cell.isList()) return value.index < 0 || value.text.isEmpty();
     return trimmed(value.text).isEmpty();
@@ -244,11 +236,9 @@ std::optional<QString> point(const Cell& cell, const Value& value) {
     const QString zero = QStringLiteral("0");
     switch (cell.kind) {
         case Kind::Choice:
-            return trimmed(value.text) == QChar::fromLatin1(cell.key) ? QStringLiteral("1") : zero;
-        case Kind::Open: {
-            const QString t = trimmed(value.text);
-            return t == QLatin1String("X") ? zero : t;
-        }
+            return AnswerCells::choicePoint(trimmed(value.text), cell.key);
+        case Kind::Open:
+            return AnswerCells::openPoint(trimmed(value.text));
         case Kind::Graded:
             if (value.index < 0 || value.text.isEmpty()) return std::nullopt;
             return value.text == QLatin1String("X") ? zero : value.text;

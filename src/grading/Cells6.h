@@ -5,6 +5,8 @@
 #include <array>
 #include <optional>
 
+#include "grading/AnswerCells.h"
+
 // The items of the 6th-year test as the answer form shows them: one row per
 // item, in item order within each block. The form builds its cells from this
 // table; the writers, the scorer and the completeness check read it; the
@@ -64,16 +66,10 @@ const BlockInfo& info(Block block);
 // Items of every list cell, in this order.
 inline const std::array<const char*, 4> kListItems{"0", "0,5", "1", "X"};
 
-// What a cell holds: an edit cell's text, or a list's chosen item (its text
-// and index, -1 and empty when nothing is chosen).
-struct Value {
-    QString text;
-    int index = -1;
-};
+using Value = AnswerCells::Value;
 using Answers = std::array<Value, kCount>;
 
-// Removes leading and trailing characters whose code is 32 or less.
-QString trimmed(const QString& text);
+using AnswerCells::trimmed;
 
 bool isEmpty(const Cell& cell, const Value& value);
 // "B" when no cell of the block is empty, otherwise "M".

@@ -1,8 +1,8 @@
 #include "grading/Grabaresultados.h"
 
-#include "data/Database.h"
 #include "data/Dataset.h"
 #include "data/Datos.h"
+#include "grading/PupilRows.h"
 
 using namespace Cells6;
 
@@ -33,26 +33,17 @@ void nullBlock(Block block, Dataset& table) {
 using Writer = void (*)(const Answers&, Dataset&);
 using Nuller = void (*)(Dataset&);
 
-// Locates the pupil's row (or inserts one), sets the key and each block, posts.
-void writeRow(Table& table, const QString& numero, const QString& cie, const Answers& cells,
-              const Veredictos6& verdicts, const std::array<Writer, 4>& writers,
-              const std::array<Nuller, 4>& nullers) {
-    // Only the pupil's own row is read: the locate below finds the same row
-    // it would find among all of them.
-    KeyRange pupil(table, {{QStringLiteral("numero"), numero}});
-    if (table.locate(QStringLiteral("numero"), numero))
-        table.edit();
-    else
-        table.insert();
-    table.setValue(QStringLiteral("numero"), numero);
-    table.setValue(QStringLiteral("cie"), cie);
-    for (int b = 0; b < 4; ++b) {
-        if (verdicts[b] == QLatin1String("B"))
-            writers[b](cells, table);
-        else
-            nullers[b](table);
-    }
-    table.post();
+// Each block through its writer when its verdict is "B", else its Null procedure.
+RowFiller blocksFiller(const Answers& cells, const Veredictos6& verdicts,
+                       const std::array<Writer, 4>& writers, const std::array<Nuller, 4>& nullers) {
+    return [&cells, &verdicts, writers, nullers](Dataset& table) {
+        for (size_t b = 0; b < 4; ++b) {
+            if (verdicts[b] == QLatin1String("B"))
+                writers[b](cells, table);
+            else
+                nullers[b](table);
+        }
+    };
 }
 
 }  // namespace
@@ -76,27 +67,15 @@ void Anular_puntuacion_LCE6(Dataset& t) { nullBlock(Block::LCE, t); }
 
 void Grabar_alumno6(const Answers& cells, const Veredictos6& verdicts, const QString& numero,
                     const QString& cie) {
-    Table& respu = *DMdatos->RESPU2;
-    Table& puntu = *DMdatos->Puntu2;
-    try {
-        Transaction tx(*DMdatos->BDID);
-        writeRow(respu, numero, cie, cells, verdicts,
-                 {Grabar_respuestas_CT6, Grabar_respuestas_MA6, Grabar_respuestas_LCC6,
-                  Grabar_respuestas_LCE6},
-                 {Anular_respuestas_CT6, Anular_respuestas_MA6, Anular_respuestas_LCC6,
-                  Anular_respuestas_LCE6});
-        writeRow(puntu, numero, cie, cells, verdicts,
-                 {Grabar_puntuacion_CT6, Grabar_puntuacion_MA6, Grabar_puntuacion_LCC6,
-                  Grabar_puntuacion_LCE6},
-                 {Anular_puntuacion_CT6, Anular_puntuacion_MA6, Anular_puntuacion_LCC6,
-                  Anular_puntuacion_LCE6});
-        tx.commit();
-    } catch (...) {
-        // The rows in memory may hold what was rolled back: drop them.
-        respu.cancel();
-        respu.close();
-        puntu.cancel();
-        puntu.close();
-        throw;
-    }
+    writePupilRows(*DMdatos->RESPU2, *DMdatos->Puntu2, numero, cie,
+                   blocksFiller(cells, verdicts,
+                                {Grabar_respuestas_CT6, Grabar_respuestas_MA6,
+                                 Grabar_respuestas_LCC6, Grabar_respuestas_LCE6},
+                                {Anular_respuestas_CT6, Anular_respuestas_MA6,
+                                 Anular_respuestas_LCC6, Anular_respuestas_LCE6}),
+                   blocksFiller(cells, verdicts,
+                                {Grabar_puntuacion_CT6, Grabar_puntuacion_MA6,
+                                 Grabar_puntuacion_LCC6, Grabar_puntuacion_LCE6},
+                                {Anular_puntuacion_CT6, Anular_puntuacion_MA6,
+                                 Anular_puntuacion_LCC6, Anular_puntuacion_LCE6}));
 }

@@ -14,6 +14,7 @@
 #include "data/Datos.h"
 #include "grading/Cali00.h"
 #include "grading/Cali00Setup.h"
+#include "grading/Calificar3.h"
 #include "grading/Calificar6.h"
 #include "platform/Dialogs.h"
 #include "support/TestEnv.h"
@@ -152,7 +153,7 @@ private slots:
     void emptyListDoesNothing_data();
     void emptyListDoesNothing();
     void answerFormGetsCurrentPupil();
-    void thirdYearCalificarOpensNothing();
+    void thirdYearAnswerFormGetsCurrentPupil();
     void ticksAreTheSelection();
     void selectedRowsAreYellow();
 };
@@ -518,21 +519,25 @@ void TestCali00::answerFormGetsCurrentPupil() {
     QVERIFY(Dialogs::takeShown().isEmpty());
 }
 
-void TestCali00::thirdYearCalificarOpensNothing() {
+void TestCali00::thirdYearAnswerFormGetsCurrentPupil() {
     TestEnv env;
     addPupils(env);
     auto f = openList(Mode::Calificar3);
     QVERIFY(f);
-    bool opened = false;
+    clickRow(*f, 1);
+    const QString numero = DMdatos->Q3->text(QStringLiteral("numero"));
+    QStringList seen;
     QTimer::singleShot(0, [&] {
-        if (QWidget* w = qApp->activeModalWidget(); w && w != f.get()) {
-            opened = true;
-            w->close();
-        }
+        auto* answer = qobject_cast<TFrmcalificar3*>(qApp->activeModalWidget());
+        if (!answer) return;
+        seen << answer->Lalu3->text() << answer->Lorden3->text() << answer->Lnumero3->text();
+        answer->BtnSalir->click();
     });
     f->BtnCalificar->click();
-    QTest::qWait(10);
-    QVERIFY(!opened);
+    QCOMPARE(seen, (QStringList{"CIE" + numero, numero.right(1), numero}));
+    QVERIFY(f->findChildren<TFrmcalificar3*>().isEmpty());
+    QCOMPARE(DMdatos->Q3->text(QStringLiteral("numero")), numero);
+    QVERIFY(Dialogs::takeShown().isEmpty());
 }
 
 void TestCali00::ticksAreTheSelection() {
