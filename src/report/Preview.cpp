@@ -118,7 +118,9 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     layout->addWidget(bar);
     layout->addWidget(view_, 1);
 
+    // Opens over the whole screen, so that every tool shows.
     resize(1000, 800);
+    setWindowState(windowState() | Qt::WindowMaximized);
     view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
     view_->setZoomFactor(1.0);  // 100 %
     updatePageLabel();
