@@ -83,6 +83,114 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), f->BtnGrabar6);
     }
 
+    // The whole tab order, written out from the form's design.
+    void tabOrderWhole() {
+        auto f = open("000001");
+        QVERIFY(f);
+        auto range = [](const QString& prefix, int from, int to) {
+            QStringList out;
+            for (int i = from; i <= to; ++i) out << prefix + QString::number(i);
+            return out;
+        };
+        QStringList want{"BtnGrabar6", "BtnSalir"};
+        want << range("ct", 1, 37) << "ct39"
+             << "ct40"
+             << "ctx38";
+        want << range("cm", 1, 6) << range("cm", 8, 35) << "cmx7";
+        for (int i = 1; i <= 36; ++i)
+            if (!QList<int>{8, 16, 25, 26, 31, 34}.contains(i))
+                want << QStringLiteral("cl%1").arg(i);
+        want << "clx8"
+             << "clx16"
+             << "clx25"
+             << "cl26"
+             << "clx31"
+             << "clx34";
+        want << "lex2"
+             << "lex1"
+             << "lex3"
+             << "lex4"
+             << "lex6"
+             << "lex8" << range("lex", 10, 14) << "lex5"
+             << "lex7"
+             << "lex9"
+             << "lex15"
+             << "lex16"
+             << "lex17";
+        QCOMPARE(want.size(), 130);
+        QStringList chain;
+        QWidget* w = f->BtnGrabar6;
+        for (int i = 0; i < 130; ++i) {
+            chain << w->objectName();
+            w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus || !w->isVisible()) w = w->nextInFocusChain();
+        }
+        QCOMPARE(chain, want);
+    }
+
+    // Caption colours by block and kind, and the cells' own colours.
+    void captionsAndColours_data() {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QColor>("colour");  // invalid: the window text colour
+        QTest::addColumn<bool>("underlined");
+        const QColor maroon(128, 0, 0), purple(128, 0, 128), black(0, 0, 0);
+        QTest::newRow("ct1 open, item 1") << "ct1" << purple << true;
+        QTest::newRow("ct3 open") << "ct3" << maroon << true;
+        QTest::newRow("ct40 open") << "ct40" << maroon << true;
+        QTest::newRow("ct2 choice") << "ct2" << black << false;
+        QTest::newRow("ctx38 list") << "ctx38" << maroon << false;
+        QTest::newRow("cm6 open") << "cm6" << purple << false;
+        QTest::newRow("cmx7 list") << "cmx7" << purple << false;
+        QTest::newRow("cm35 choice") << "cm35" << black << false;
+        QTest::newRow("cl23 edit") << "cl23" << black << false;
+        QTest::newRow("clx34 list") << "clx34" << maroon << false;
+        QTest::newRow("lex1 list") << "lex1" << QColor() << false;
+        QTest::newRow("lex14 list") << "lex14" << QColor() << false;
+        QTest::newRow("lex2 edit") << "lex2" << black << false;
+    }
+    void captionsAndColours() {
+        QFETCH(QString, cell);
+        QFETCH(QColor, colour);
+        QFETCH(bool, underlined);
+        auto f = open("000001");
+        QVERIFY(f);
+        auto* cap = f->findChild<QLabel*>(cell + "Caption");
+        QVERIFY(cap);
+        const QColor want =
+            colour.isValid() ? colour : QApplication::palette().color(QPalette::WindowText);
+        QCOMPARE(cap->palette().color(QPalette::WindowText), want);
+        QCOMPARE(cap->font().underline(), underlined);
+        QCOMPARE(cap->font().pixelSize(), 16);
+        QVERIFY(cap->font().bold());
+        QWidget* w = f->findChild<QWidget*>(cell);
+        const QColor bg =
+            qobject_cast<QComboBox*>(w) ? QColor(253, 238, 215) : QColor(252, 228, 218);
+        QCOMPARE(w->palette().color(QPalette::Base), bg);
+        QCOMPARE(f->palette().color(QPalette::Window), QColor(239, 221, 242));
+        QCOMPARE(f->RGCT6->palette().color(QPalette::Window), QColor(199, 231, 254));
+    }
+
+    void headerTexts() {
+        auto f = open("000001", "CIE-1", "4");
+        QVERIFY(f);
+        QCOMPARE(f->Laviso1->text(),
+                 QStringLiteral("Si en alguna de las competencias, faltara asignar a alguna de las "
+                                "preguntas su correspondiente respuesta, NO SE GRABARÁN DATOS DE "
+                                "DICHA COMPETENCIA."));
+        const QStringList banners{"COMPETENCIA  EN  CIENCIA  Y  TECNOLOGÍA",
+                                  "COMPETENCIA  MATEMÁTICA",
+                                  "COMPETENCIA  EN  COMUNICACIÓN LINGÜÍSTICA   (COMPRENSIÓN)",
+                                  "COMPETENCIA  EN  COMUNICACIÓN LINGÜÍSTICA   (EXPRESIÓN)"};
+        const QStringList boxes{"RGCT6", "RzGroupBox1", "RzGroupBox2", "RzGroupBox3"};
+        for (int b = 0; b < 4; ++b) {
+            auto* box = f->findChild<QGroupBox*>(boxes[b]);
+            QVERIFY(box);
+            QCOMPARE(box->findChild<QLabel*>(boxes[b] + "Banner")->text(), banners[b]);
+        }
+        QCOMPARE(f->Lalu6->text(), QStringLiteral("CIE-1"));
+        QCOMPARE(f->Lorden6->text(), QStringLiteral("4"));
+    }
+
     void loadsRow() {
         insertAnswers("000007", "CIE-7");
         DMdatos->BDID->exec(
