@@ -19,6 +19,7 @@
 #include "platform/Settings.h"
 #include "school/Carga.h"
 #include "school/Centro.h"
+#include "schoolreport/InformeCentro.h"
 #include "shell/ArchivePacker.h"
 #include "shell/SendNames.h"
 #include "shell/SftpUploader.h"
@@ -339,7 +340,9 @@ void TFrmPrincipal::TBCAL6Click() { openForm<TFrmCali00>(setUpCalificar6); }
 
 void TFrmPrincipal::TBY6Click() { openForm<TFrmCali00>(setUpInformes6); }
 
-void TFrmPrincipal::TB9Click() {}
+void TFrmPrincipal::TB9Click() {
+    openForm<TFrmInformeCentro>([](TFrmInformeCentro*) {});
+}
 
 TFrmPrincipal::~TFrmPrincipal() = default;
 

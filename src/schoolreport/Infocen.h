@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+class Query;
+
+// The figures of the school report (unit INFOCENUU): for the whole school and
+// for each 6th-year group, the mean marks of the pupils who sat each
+// competence, from the item points in "Puntuacion" joined with "alumnos" on
+// numero and cie. Pupils with the measures "ACS" and "DLC" count in no
+// figure; a pupil with no measure code (Null) counts. Every figure is a text
+// with one decimal and the comma, or "---" when nobody counts.
+namespace Infocen {
+
+// The three pupil sets of a scope: who sat mathematics, who sat science and
+// technology, who sat both language competences.
+enum class Set { Matematicas, Ciencias, Lengua };
+
+// What a set gives: its count and the summed points of its competences (the
+// language set sums comprehension and expression; the others one of them).
+struct Sums {
+    std::int64_t n = 0;
+    double ma = 0, ct = 0, lc = 0, le = 0;
+};
+
+// --- plain arithmetic, no database ---
+
+// The mean mark of a competence: S / (n * items) * 10 to one decimal, or
+// "---" when n < 1. The value is taken exactly from the points, then its
+// nearest double is rounded (halves to even), as Redondear does.
+QString competenceMark(double sum, std::int64_t n, int items);
+// Comprehension and expression over the language set:
+// Slc / (n * 36) * 6 + Sle / (n * 17) * 4, one decimal; "---" when n < 1.
+QString languageMark(double lc, double le, std::int64_t n);
+// The final mark: each term over its own set,
+// Sma/(n_ma*35)*3 + Sct/(n_ct*40)*3 + Slc/(n_l*36)*2.4 + Sle/(n_l*17)*1.6,
+// one decimal; "---" when any of the three counts is below 1.
+QString finalMark(const Sums& ma, const Sums& ct, const Sums& lengua);
+
+// Redondear of Part-wide rounding, the unit's own copy.
+double RedondearValor(int n, double x);
+
+// --- over the evaluation database (DMdatos) ---
+
+// Runs a set's statement on the scratch query q (the whole school when
+// `grupo` is nullopt, else the group's pupils) and sums its points. The query
+// is left closed and cleared unless `leaveOpen`. Throws on a database error
+// or a point that is no number.
+Sums sumSet(Query* q, Set set, const std::optional<QString>& grupo, bool withGrupoColumn = false,
+            bool leaveOpen = false);
+
+// A group's figures (the group's text as stored in "alumnos").
+QString GlobalGrupo6(const QString& grupo);
+QString MatematicasGrupo6(const QString& grupo);
+QString CienciasGrupo6(const QString& grupo);
+QString ComprensionGrupo6(const QString& grupo);
+QString ExpresionGrupo6(const QString& grupo);
+QString LenguaGrupo6(const QString& grupo);
+
+// The school's final mark.
+QString GlobalCentro6();
+
+// The school's competence marks (on Qayu, which they leave open).
+QString schoolMatematicas();
+QString schoolCiencias();
+// Comprehension, expression and language, in that order.
+void schoolLengua(QString& comprension, QString& expresion, QString& lengua);
+
+}  // namespace Infocen
