@@ -209,7 +209,12 @@ public:
     KeyRange(Table& table, const QList<Condition>& key) : m_table(table) {
         m_table.close();
         m_table.setRange(key);
-        m_table.open();
+        try {
+            m_table.open();
+        } catch (...) {
+            m_table.cancelRange();
+            throw;
+        }
     }
     ~KeyRange() {
         m_table.cancel();
