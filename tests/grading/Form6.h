@@ -6,9 +6,11 @@
 #include <QTest>
 #include <memory>
 
+#include "FormCells.h"
 #include "Pupil6.h"
 #include "data/Datos.h"
 #include "grading/Calificar6.h"
+#include "support/TableRows.h"
 
 // Helpers shared by the tests of the 6th-year answer form.
 namespace Form6 {
@@ -25,12 +27,10 @@ inline std::unique_ptr<TFrmcalificar6> open(const QString& numero, const QString
     return f;
 }
 
-inline QLineEdit* edit(TFrmcalificar6& f, const QString& name) {
-    return f.findChild<QLineEdit*>(name);
-}
-inline QComboBox* list(TFrmcalificar6& f, const QString& name) {
-    return f.findChild<QComboBox*>(name);
-}
+using FormCells::edit;
+using FormCells::list;
+using TableRows::row;
+using TableRows::rowCount;
 
 // Names of a block's cells in item order.
 inline QStringList names(int block) {
@@ -61,25 +61,6 @@ inline QString point(char key, const QString& answer) {
     if (key == 'o' || key == 'L')
         return answer == QLatin1String("X") ? QStringLiteral("0") : answer;
     return answer == QString(QChar::fromLatin1(key)) ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-// The pupil's row of a table as field -> value; empty when there is none.
-inline QVariantMap row(const QString& table, const QString& numero) {
-    QStringList cols;
-    const auto rows = DMdatos->BDID->select(
-        QStringLiteral("SELECT * FROM %1 WHERE numero = ?").arg(table), {numero}, &cols);
-    QVariantMap out;
-    if (rows.isEmpty()) return out;
-    for (int i = 0; i < cols.size(); ++i) out.insert(cols[i].toLower(), rows.first().value(i));
-    return out;
-}
-
-inline int rowCount(const QString& table, const QString& numero) {
-    return DMdatos->BDID
-        ->select(QStringLiteral("SELECT count(*) FROM %1 WHERE numero = ?").arg(table), {numero})
-        .first()
-        .first()
-        .toInt();
 }
 
 // A "Respuestas" row holding the realistic pupil's answers.

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <memory>
 
-#include "Points6.h"
+#include "Reports6.h"
 #include "data/Database.h"
 #include "data/Datos.h"
 #include "grading/Acta6.h"
@@ -15,13 +15,16 @@
 #include "platform/Dialogs.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
+#include "support/PageText.h"
+#include "support/PointRows.h"
 #include "support/TestEnv.h"
 
-using Points6::addPoints;
-using Points6::setSchool;
-using Points6::temporalRows;
+using PageText::textOf;
 using Report::Document;
 using Report::Page;
+using Reports6::openList;
+using Reports6::setSchool;
+using Reports6::temporalRows;
 
 namespace {
 
@@ -54,23 +57,23 @@ void addGroup() {
     // Two boys with RE: one without any point or answer row.
     addPupil("600001", "6", "6A", "CIE1", "Ávila", "Ruiz", "Pedro", "H", "RE");
     addPupil("600002", "6", "6A", "CIE2", "Gil", "Luna", "Darío", "H", "RE");
-    addPoints("600002", 24.5, 0, 0, 17, "CIE2");  // CM 7, CALI 3,7 -> 4
+    PointRows::add("600002", 24.5, 0, 0, 17, "CIE2");  // CM 7, CALI 3,7 -> 4
     addAnswers("CIE2", a, a, a, a);
     // A girl with ACS: CALI 5,7 -> 6, CL 4,5, CM 8, CCT 5.
     addPupil("600003", "6", "6A", "CIE3", "Bravo", "Cid", "Ana", "M", "ACS");
-    addPoints("600003", 28, 20, 27, 0, "CIE3");
+    PointRows::add("600003", 28, 20, 27, 0, "CIE3");
     addAnswers("CIE3", a, a, a, a);
     // "X" is no measure; full marks.
     addPupil("600004", "6", "6A", "CIE4", "de la Fuente", "Mora", "Lucía", "M", "X");
-    addPoints("600004", 35, 40, 36, 17, "CIE4");
+    PointRows::add("600004", 35, 40, 36, 17, "CIE4");
     addAnswers("CIE4", a, a, a, a);
     // No measure, no second surname, expression not sat.
     addPupil("600005", "6", "6A", "CIE5", "Nieto", null, "Elia", "M", null);
-    addPoints("600005", 17.5, 25, 18, -1, "CIE5");
+    PointRows::add("600005", 17.5, 25, 18, -1, "CIE5");
     addAnswers("CIE5", a, a, a, null);
     // ACS, mathematics not presented (an empty first answer).
     addPupil("600006", "6", "6A", "CIE6", "Ortega", "Sanz", "Irene", "M", "ACS");
-    addPoints("600006", -1, 27, 36, 17, "CIE6");
+    PointRows::add("600006", -1, 27, 36, 17, "CIE6");
     addAnswers("CIE6", a, QString(), a, a);
     // Without a first surname: not listed, but counted, also as not presented.
     addPupil("600007", "6", "6A", "CIE7", null, "Sin", "Tomás", "H", "DLC");
@@ -81,17 +84,6 @@ void addGroup() {
     addPupil("600009", "6", "6B", "CIE9", "Abad", "Otro", "Luis", "H", "RE");
     addPupil("300010", "3", "6A", "CIE10", "Abad", "Tercero", "Eva", "M", "RE");
     addAnswers("CIE10", null, null, null, null);
-}
-
-std::unique_ptr<TFrmCali00> openList(bool thirdYear = false) {
-    auto form = std::make_unique<TFrmCali00>();
-    if (thirdYear)
-        setUpCalificar3(form.get());
-    else
-        setUpInformes6(form.get());
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
-    return form;
 }
 
 void chooseGroup(TFrmCali00& f, const QString& grupo) {
@@ -124,11 +116,6 @@ QList<QStringList> printedRows(const Document& doc) {
         }
     }
     return rows;
-}
-
-QString textOf(const Page& p, const QString& name) {
-    const auto* t = p.find<Report::TextBox>(name);
-    return t ? t->text : QStringLiteral("<none: %1>").arg(name);
 }
 
 }  // namespace
@@ -409,7 +396,7 @@ void TestActa6::thirdYearMode() {
     addPupil("300001", "3", "A", "CIE31", "Tercero", "Uno", "Ana", "M", "RE");
     addPupil("300002", "3", "B", "CIE32", "Tercero", "Dos", "Luis", "H", "RE");
     addPupil("600001", "6", "A", "CIE61", "Sexto", "Uno", "Marta", "M", "AA");
-    addPoints("600001", 35, 40, 36, 17, "CIE61");
+    PointRows::add("600001", 35, 40, 36, 17, "CIE61");
     auto f = openList(true);
     QVERIFY(f);
     chooseGroup(*f, "A");
@@ -467,7 +454,7 @@ void TestActa6::exportedPdf() {
         addPupil(numero, "6", "6A", "CIEX" + numero, names[i], names[(i + 5) % names.size()],
                  i % 3 ? "María José" : "Juan Antonio", i % 2 ? "M" : "H",
                  i % 7 == 0 ? QVariant("PA") : QVariant("X"));
-        addPoints(numero, 10 + i, 14 + i, 12 + i * 0.5, 5 + (i % 12), "CIEX" + numero);
+        PointRows::add(numero, 10 + i, 14 + i, 12 + i * 0.5, 5 + (i % 12), "CIEX" + numero);
     }
     auto f = openList();
     QVERIFY(f);

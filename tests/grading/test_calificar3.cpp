@@ -10,11 +10,16 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "FormCells.h"
 #include "Pupil3.h"
 #include "data/Datos.h"
 #include "grading/Calificar3.h"
 #include "platform/Dialogs.h"
+#include "support/TableRows.h"
 #include "support/TestEnv.h"
+
+using namespace FormCells;
+using namespace TableRows;
 
 namespace {
 
@@ -27,23 +32,6 @@ std::unique_ptr<TFrmcalificar3> open(const QString& numero, const QString& cie =
     f->show();
     if (!QTest::qWaitForWindowActive(f.get())) return nullptr;
     return f;
-}
-
-QLineEdit* edit(TFrmcalificar3& f, const QString& name) { return f.findChild<QLineEdit*>(name); }
-QComboBox* list(TFrmcalificar3& f, const QString& name) { return f.findChild<QComboBox*>(name); }
-QWidget* focused() { return QApplication::focusWidget(); }
-QString focusName() { return focused() ? focused()->objectName() : QStringLiteral("<none>"); }
-
-// "ma1=B;xx5=1,3": edit cells' texts; lists by item ("" chooses nothing).
-void put(TFrmcalificar3& f, const QString& spec) {
-    for (const QString& part : spec.split(';', Qt::SkipEmptyParts)) {
-        const QString name = part.section('=', 0, 0);
-        const QString value = part.section('=', 1);
-        if (auto* e = edit(f, name))
-            e->setText(value);
-        else
-            list(f, name)->setCurrentIndex(list(f, name)->findText(value));
-    }
 }
 
 // What every cell shows: "ma1=B;...;xx1=<none>", all 59 in the table's order.
@@ -86,25 +74,6 @@ void insertRespu3(const QString& numero, const QString& fields, const QString& c
         values);
 }
 
-// The pupil's row of a table as field -> value; empty when there is none.
-QVariantMap row(const QString& table, const QString& numero) {
-    QStringList cols;
-    const auto rows = DMdatos->BDID->select(
-        QStringLiteral("SELECT * FROM %1 WHERE numero = ?").arg(table), {numero}, &cols);
-    QVariantMap out;
-    if (rows.isEmpty()) return out;
-    for (int i = 0; i < cols.size(); ++i) out.insert(cols[i].toLower(), rows.first().value(i));
-    return out;
-}
-
-int rowCount(const QString& table, const QString& numero) {
-    return DMdatos->BDID
-        ->select(QStringLiteral("SELECT count(*) FROM %1 WHERE numero = ?").arg(table), {numero})
-        .first()
-        .first()
-        .toInt();
-}
-
 void type(const QString& keys) {
     for (QChar c : keys) {
         if (c == u'\b')
@@ -114,12 +83,6 @@ void type(const QString& keys) {
         else
             QTest::keyClick(focused(), c.toLatin1());
     }
-}
-
-int caret() {
-    auto* e = qobject_cast<QLineEdit*>(focused());
-    if (!e) return -1;
-    return e->hasSelectedText() ? -2 : e->cursorPosition();
 }
 
 }  // namespace

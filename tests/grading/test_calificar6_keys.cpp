@@ -13,11 +13,9 @@
 #include "support/TestEnv.h"
 
 using namespace Form6;
+using namespace FormCells;
 
 namespace {
-
-QWidget* focused() { return QApplication::focusWidget(); }
-QString focusName() { return focused() ? focused()->objectName() : QStringLiteral("<none>"); }
 
 // A key as the user presses it: the press goes to the focused control, the
 // release to whichever has the focus then.
@@ -41,18 +39,6 @@ void typeText(const QString& s) {
     for (QChar c : s) typeChar(c);
 }
 
-// "ct5=1;ct2=A": edit cells' texts (caret left after the text); lists by item.
-void preset(TFrmcalificar6& f, const QString& spec) {
-    for (const QString& part : spec.split(';', Qt::SkipEmptyParts)) {
-        const QString name = part.section('=', 0, 0);
-        const QString value = part.section('=', 1);
-        if (auto* e = edit(f, name))
-            e->setText(value);
-        else
-            list(f, name)->setCurrentIndex(list(f, name)->findText(value));
-    }
-}
-
 void verifyTexts(TFrmcalificar6& f, const QString& spec) {
     for (const QString& part : spec.split(';', Qt::SkipEmptyParts)) {
         const QString name = part.section('=', 0, 0);
@@ -62,12 +48,6 @@ void verifyTexts(TFrmcalificar6& f, const QString& spec) {
         else
             QCOMPARE(list(f, name)->currentText(), value);
     }
-}
-
-int caret() {
-    auto* e = qobject_cast<QLineEdit*>(focused());
-    if (!e) return -1;
-    return e->hasSelectedText() ? -2 : e->cursorPosition();
 }
 
 void focusOn(TFrmcalificar6& f, const QString& name) {
@@ -270,7 +250,7 @@ private slots:
         QFETCH(QString, focus);
         QFETCH(QString, after);
         QFETCH(int, caretAt);
-        preset(*m_form, before);
+        put(*m_form, before);
         focusOn(*m_form, start);
         typeText(keys);
         QCOMPARE(focusName(), focus);
@@ -352,7 +332,7 @@ private slots:
         QFETCH(int, mods);
         QFETCH(QString, focus);
         QFETCH(int, caretAt);
-        preset(*m_form, before);
+        put(*m_form, before);
         focusOn(*m_form, start);
         key(pressed, Qt::KeyboardModifiers(mods));
         QCOMPARE(focusName(), focus);
@@ -539,7 +519,7 @@ private slots:
 
     // Tab never reaches a filter and selects nothing in the cell it enters.
     void tabSelectsNothing() {
-        preset(*m_form, "ct40=1;ct39=0");
+        put(*m_form, "ct40=1;ct39=0");
         focusOn(*m_form, "ct39");
         key(Qt::Key_Tab, Qt::NoModifier, "\t");
         QCOMPARE(focusName(), QStringLiteral("ct40"));

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <memory>
 
-#include "Points6.h"
+#include "Reports6.h"
 #include "data/Datos.h"
 #include "grading/Cali00.h"
 #include "grading/Cali00Setup.h"
@@ -17,13 +17,16 @@
 #include "platform/Numbers.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
+#include "support/PageText.h"
+#include "support/PointRows.h"
 #include "support/TestEnv.h"
 
-using Points6::addPoints;
-using Points6::setSchool;
-using Points6::temporalRows;
+using PageText::textOf;
 using Report::Document;
 using Report::Page;
+using Reports6::openList;
+using Reports6::setSchool;
+using Reports6::temporalRows;
 
 namespace {
 
@@ -32,25 +35,9 @@ void addObservation(const QString& numero, const QVariant& text) {
                         {numero, text});
 }
 
-std::unique_ptr<TFrmCali00> openList(bool thirdYear = false) {
-    auto form = std::make_unique<TFrmCali00>();
-    if (thirdYear)
-        setUpCalificar3(form.get());
-    else
-        setUpInformes6(form.get());
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
-    return form;
-}
-
 void tick(TFrmCali00& f, int row) {
     f.Galu->selectionModel()->select(f.Galu->model()->index(row, 1),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-QString textOf(const Page& p, const QString& name) {
-    const auto* t = p.find<Report::TextBox>(name);
-    return t ? t->text : QStringLiteral("<none: %1>").arg(name);
 }
 
 double barOf(const Page& p, const QString& name) {
@@ -66,11 +53,11 @@ void addPupils(TestEnv& env) {
     env.addPupil("600002", "6", "6A", 2, "CIE600002", "Berta", "Cano", "Diez", "M");
     env.addPupil("600004", "6", "6B", 4, "CIE600004", "Dario", "Gil", "Luna", "H");
     // Ana: CM 5, CCT 6,25 -> 6,2, CL 4,965 -> 5, final 5,36 -> 5.
-    addPoints("600001", 17.5, 25, 18.5, 8);
+    PointRows::add("600001", 17.5, 25, 18.5, 8);
     // Berta: full marks.
-    addPoints("600002", 35, 40, 36, 17);
+    PointRows::add("600002", 35, 40, 36, 17);
     // Elia: final 4,5 exactly -> 4; expression not sat.
-    addPoints("600003", 3.5, 20, 16.5, -1);
+    PointRows::add("600003", 3.5, 20, 16.5, -1);
     addObservation("600001", QStringLiteral("Lee con soltura."));
     addObservation("600002", QString());
     addObservation("600003", QStringLiteral("Debe repasar\nlas fracciones."));

@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "schoolreport/Infocen.h"
 #include "schoolreport/InformeCentro.h"
+#include "support/PointRows.h"
 #include "support/TestEnv.h"
 
 using Infocen::Sums;
@@ -158,7 +159,7 @@ void TestInfocen::meanOnTheHalfGoesUp() {
     for (int i = 1; i <= 20; ++i) {
         const QString numero = QStringLiteral("6%1").arg(i, 5, 10, QLatin1Char('0'));
         SchoolFixture::pupil(numero, "6", "6D");
-        SchoolFixture::points(numero, -1, i <= 16 ? 26 : 25, -1, -1);
+        PointRows::add(numero, -1, i <= 16 ? 26 : 25, -1, -1);
     }
     DMdatos->BDID->commit();
     QCOMPARE(Infocen::CienciasGrupo6(QStringLiteral("6D")), QStringLiteral("6,5"));
@@ -172,7 +173,7 @@ void TestInfocen::largeGroupKeepsItsCount() {
     for (int i = 1; i <= 256; ++i) {
         const QString numero = QStringLiteral("6%1").arg(i, 5, 10, QLatin1Char('0'));
         SchoolFixture::pupil(numero, "6", "6E");
-        SchoolFixture::points(numero, 35, i == 1 ? 0 : 40, 36, 17);
+        PointRows::add(numero, 35, i == 1 ? 0 : 40, 36, 17);
     }
     DMdatos->BDID->commit();
     // 255 * 40 / (256 * 40) * 10 = 9,96.

@@ -16,8 +16,11 @@
 #include "report/PagePainter.h"
 #include "report/Preview.h"
 #include "schoolreport/InformeCentro.h"
+#include "support/PageText.h"
+#include "support/PointRows.h"
 #include "support/TestEnv.h"
 
+using PageText::textOf;
 using Report::Document;
 using Report::Page;
 
@@ -30,11 +33,6 @@ std::unique_ptr<TFrmInformeCentro> openForm() {
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
     return form;
-}
-
-QString textOf(const Page& p, const QString& name) {
-    const auto* t = p.find<Report::TextBox>(name);
-    return t ? t->text : QStringLiteral("<none: %1>").arg(name);
 }
 
 const Report::Rect* barOf(const Page& p, const QString& name) { return p.find<Report::Rect>(name); }
@@ -73,7 +71,7 @@ void realisticGroups(int groups, int size) {
             SchoolFixture::pupil(n, "6", grupo,
                                  i == 3 ? QVariant(QStringLiteral("ACS")) : QVariant());
             const int s = (numero * 7) % 11;
-            SchoolFixture::points(n, 12 + s * 2 + g, 14 + s * 2.5, 15 + s * 1.5 + g, 6 + s);
+            PointRows::add(n, 12 + s * 2 + g, 14 + s * 2.5, 15 + s * 1.5 + g, 6 + s);
         }
     }
     DMdatos->BDID->commit();

@@ -1,25 +1,28 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <QVariantList>
 
 #include "data/Datos.h"
 #include "grading/Marks.h"
 
-// Rows for the 6th-year reports, written straight through SQL.
-namespace Points6 {
+// Point rows of "Puntuacion" for the tests of the 6th-year reports, written
+// straight through SQL.
+namespace PointRows {
 
-// A point row: each competence's points as a count (halves allowed) spread
-// over its items, or a negative count for a competence not sat (all Null).
-inline void addPoints(const QString& numero, double ma, double ct, double lc, double le,
-                      const QString& cie = {}) {
+// Each competence's total (halves allowed) spread over its items as ones and
+// one half, or a negative total for a competence not sat (every item Null).
+// `cie` defaults to "CIE" followed by the pupil's number.
+inline void add(const QString& numero, double ma, double ct, double lc, double le,
+                const QString& cie = {}) {
     QStringList names{QStringLiteral("numero"), QStringLiteral("cie")};
     QVariantList values{numero, cie.isEmpty() ? QStringLiteral("CIE") + numero : cie};
-    auto fill = [&](Marks::Competence c, double points) {
-        double left = points;
+    auto fill = [&](Marks::Competence c, double total) {
+        double left = total;
         for (const QString& f : Marks::itemFields(c)) {
             names << f;
-            if (points < 0) {
+            if (total < 0) {
                 values << QVariant();
             } else if (left >= 1) {
                 values << QStringLiteral("1");
@@ -43,19 +46,4 @@ inline void addPoints(const QString& numero, double ma, double ct, double lc, do
                         values);
 }
 
-inline void setSchool() {
-    DMdatos->BDID->exec(QStringLiteral("DELETE FROM centro"));
-    DMdatos->BDID->exec(
-        QStringLiteral("INSERT INTO centro (codigo, deno, loca, provi) VALUES (?,?,?,?)"),
-        {QStringLiteral("45000123"), QStringLiteral("C.E.I.P. Los Almendros"),
-         QStringLiteral("Sotoclaro"), QStringLiteral("Valdemora")});
-}
-
-inline int temporalRows() {
-    return DMdatos->BDID->select(QStringLiteral("SELECT count(*) FROM temporal"))
-        .value(0)
-        .value(0)
-        .toInt();
-}
-
-}  // namespace Points6
+}  // namespace PointRows
