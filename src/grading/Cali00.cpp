@@ -13,7 +13,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QTextCursor>
 #include <QWheelEvent>
 #include <memory>
 #include <set>
@@ -24,6 +23,7 @@
 #include "grading/Acta6.h"
 #include "grading/Informe6.h"
 #include "platform/Guard.h"
+#include "platform/MemoLimit.h"
 
 // ------------------------------------------------------------ CloseUpComboBox
 
@@ -488,21 +488,7 @@ void TFrmCali00::loadMemo() {
 
 void TFrmCali00::memoEdited() {
     if (m_loadingMemo) return;
-    // At most 400 characters typed: what goes beyond is taken back at the
-    // cursor (a longer stored text is shown whole and only kept from growing).
-    const int length = int(MEMO6->toPlainText().size());
-    const int allowed = std::max(m_memoLength, kMemoMaxLength);
-    if (length > allowed) {
-        QTextCursor cursor = MEMO6->textCursor();
-        const int end = cursor.position();
-        cursor.setPosition(std::max(0, end - (length - allowed)));
-        cursor.setPosition(end, QTextCursor::KeepAnchor);
-        m_loadingMemo = true;
-        cursor.removeSelectedText();
-        m_loadingMemo = false;
-        MEMO6->setTextCursor(cursor);
-    }
-    m_memoLength = int(MEMO6->toPlainText().size());
+    m_memoLength = limitTyping(MEMO6, m_memoLength, kMemoMaxLength, m_loadingMemo);
     if (!observationsLive()) return;
     // The typed text is the pending edit of the pupil's observation row; a
     // move of the course query posts it for that pupil.

@@ -9,7 +9,6 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStyle>
-#include <QTextCursor>
 #include <algorithm>
 #include <utility>
 
@@ -19,6 +18,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "platform/MemoLimit.h"
 #include "platform/Numbers.h"
 #include "report/Preview.h"
 #include "schoolreport/Infocen.h"
@@ -511,21 +511,7 @@ void TFrmInformeCentro::loadMemo() {
 
 void TFrmInformeCentro::memoEdited() {
     if (m_loadingMemo) return;
-    // At most 400 characters typed: what goes beyond is taken back at the
-    // cursor (a longer stored text is shown whole and only kept from growing).
-    const int length = int(RzDBMemo1->toPlainText().size());
-    const int allowed = std::max(m_memoLength, kMemoMaxLength);
-    if (length > allowed) {
-        QTextCursor cursor = RzDBMemo1->textCursor();
-        const int end = cursor.position();
-        cursor.setPosition(std::max(0, end - (length - allowed)));
-        cursor.setPosition(end, QTextCursor::KeepAnchor);
-        m_loadingMemo = true;
-        cursor.removeSelectedText();
-        m_loadingMemo = false;
-        RzDBMemo1->setTextCursor(cursor);
-    }
-    m_memoLength = int(RzDBMemo1->toPlainText().size());
+    m_memoLength = limitTyping(RzDBMemo1, m_memoLength, kMemoMaxLength, m_loadingMemo);
     if (!TObservacentro->active() || TObservacentro->isEmpty()) return;
     // The typed text is the pending edit of the course's row: GRABAR posts
     // it, and so does a move to the other course's row.
