@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/Guard.h"
 #include "platform/Settings.h"
+#include "school/Alumnos.h"
 #include "school/Carga.h"
 #include "school/Centro.h"
 #include "schoolreport/InformeCentro.h"
@@ -326,8 +327,7 @@ void TFrmPrincipal::ToolButton1Click() {
 }
 
 void TFrmPrincipal::TBverdatosClick() {
-    // The pupils form is not part of this program yet; the compaction that
-    // follows it still runs.
+    openForm<TFrmalumnos>([](TFrmalumnos*) {});
     auto* db = DMdatos->BDID;
     db->disconnect();
     db->compact();

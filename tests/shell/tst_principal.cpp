@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/InstanceGuard.h"
 #include "platform/Settings.h"
+#include "school/Alumnos.h"
 #include "shell/Principal.h"
 #include "support/TestEnv.h"
 
@@ -182,7 +183,18 @@ void TestPrincipal::verDatosCompactsAndReconnects() {
     DMdatos->BDID->exec("DELETE FROM alumnos");
     const qint64 before = QFileInfo(env.databasePath()).size();
     TFrmPrincipal w;
+    // The pupils form comes first; the compaction follows when it closes.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<TFrmalumnos*>(QApplication::activeModalWidget());
+        QVERIFY(form);
+        seen = true;
+        QVERIFY(DMdatos->Talu->active());
+        form->BtnSalir->click();
+    });
     w.TBverdatos->click();
+    QVERIFY(seen);
+    QVERIFY(!DMdatos->Talu->active());
     QVERIFY(DMdatos->BDID->connected());
     QVERIFY(QFileInfo(env.databasePath()).size() < before);
     QVERIFY(Dialogs::takeShown().isEmpty());

@@ -1,0 +1,283 @@
+#include "school/Etiquetas.h"
+
+#include <QComboBox>
+#include <memory>
+
+#include "data/Datos.h"
+#include "grading/Cali00.h"
+#include "grading/Informe6.h"
+#include "platform/Dialogs.h"
+#include "report/Preview.h"
+#include "school/Alumnos.h"
+
+namespace Etiquetas {
+
+namespace {
+
+using Report::Band;
+using Report::Font;
+using Report::Frame;
+using ReportUnits::mm;
+
+const QString kTodos = QStringLiteral("1");
+const QString kCurso = QStringLiteral("2");
+const QString kGrupo = QStringLiteral("3");
+
+// "temporal" read back by year and group, each in the order its rows were
+// written.
+const QString kReadBack = QStringLiteral("select * from temporal order by curso,grupo,Orden,rowid");
+
+// The pupils with a year and a group, narrowed to the selection; the year
+// and group are bound.
+void addSelection(Query& q, const QString& scope, const QString& curso, const QString& grupo,
+                  const QString& prefix) {
+    q.addSql(QStringLiteral("where %1curso<>'' and %1curso is not null and %1grupo<>'' and "
+                            "%1grupo is not null")
+                 .arg(prefix));
+    if (scope == kTodos) return;
+    q.addSql(QStringLiteral(" and %1curso=:pcurso").arg(prefix));
+    q.setParam(QStringLiteral(":pcurso"), curso);
+    if (scope == kGrupo) {
+        q.addSql(QStringLiteral(" and %1grupo=:pgrupo").arg(prefix));
+        q.setParam(QStringLiteral(":pgrupo"), grupo);
+    }
+}
+
+void resetQuery(Query* q) {
+    q->close();
+    q->clearSql();
+}
+
+// A row that cannot be stored is reported and left out; the run goes on
+// with the next one.
+void postRow(Table* t) {
+    try {
+        t->post();
+    } catch (...) {
+        t->cancel();
+        Dialogs::plainMessage(QStringLiteral("error"));
+    }
+}
+
+struct Selection {
+    QString scope;
+    QString curso;
+    QString grupo;
+};
+
+Selection selectionOf(const TFrmalumnos& form) {
+    Selection s;
+    const int item = form.selectedScope();
+    s.scope = selectionScope(item, form.Cbgrupos->currentIndex(), form.Cbgrupos->currentText());
+    s.curso = item == 1 ? QStringLiteral("3") : QStringLiteral("6");
+    s.grupo = form.Cbgrupos->currentText();
+    return s;
+}
+
+bool viewEmpty() {
+    const Table* t = DMdatos->Talu;
+    return !t->active() || t->isEmpty();
+}
+
+Report::TextBox& framed(Report::TextBox& t) {
+    t.frame = Frame::all();
+    return t;
+}
+
+}  // namespace
+
+QString selectionScope(int scopeItem, int groupIndex, const QString& groupText) {
+    if (scopeItem == 0) return kTodos;
+    return groupIndex != -1 && !groupText.isEmpty() ? kGrupo : kCurso;
+}
+
+// ------------------------------------------------------------------ labels
+
+QString labelText(const Report::RowSource& row) {
+    const auto blanks = [](int n) { return QString(n, QLatin1Char(' ')); };
+    const auto f = [&](const char* field) { return row.text(QString::fromLatin1(field)); };
+    return blanks(60) + QStringLiteral("Etiqueta nº: ") + f("Prueba") + blanks(1) +
+           QLatin1Char('\n') + blanks(4) + QStringLiteral("Centro: ") + f("codigo") + blanks(31) +
+           QLatin1Char('\n') + blanks(4) + QStringLiteral("C.I.E.: ") + f("cie") + blanks(2) +
+           QStringLiteral("Nº int:") + f("numero") + blanks(2) + QLatin1Char('\n') + blanks(4) +
+           QStringLiteral("Curso:  ") + f("curso") + QStringLiteral("º Primaria   Grupo: ") +
+           f("grupo") + QStringLiteral("   Número: ") + f("norden") + blanks(1);
+}
+
+Report::Document frxETIQUETA(Report::RowSource& rows) {
+    Report::PageDesign d;  // A4 portrait
+    d.margins = QMarginsF(0, mm(4), 0, mm(4));
+    d.rows = &rows;
+    d.columns = 2;
+    d.columnWidth = mm(105);
+    d.masterData = [&rows](Band& b) {
+        b.height = mm(36);
+        auto& t = b.text({0, 0, mm(105), mm(36)}, labelText(rows),
+                         Font::pt(12, true, QStringLiteral("Times New Roman")),
+                         Qt::AlignLeft | Qt::AlignVCenter);
+        t.name = QStringLiteral("etiqueta");
+        t.frame = Frame{Report::Left | Report::Right | Report::Top, Report::LineStyle::Dot, 0.1,
+                        Qt::black};
+        t.gapX = t.gapY = 4;
+        // Each label keeps its four lines.
+        t.wordWrap = false;
+    };
+    return Report::layout({d}, QStringLiteral("Etiquetas"));
+}
+
+void RzButton1Click(TFrmalumnos& form) {
+    if (viewEmpty()) return;
+    const Selection sel = selectionOf(form);
+    TDMdatos* dm = DMdatos;
+    Query* q = form.Qetiqueta;
+    resetQuery(q);
+    q->addSql(
+        QStringLiteral("SELECT c.codigo,a.cie,a.grupo,a.curso,a.numero,a.norden FROM alumnos a, "
+                       "centro c"));
+    addSelection(*q, sel.scope, sel.curso, sel.grupo, QStringLiteral("a."));
+    // Within a group, by order number: a pupil's labels follow each other.
+    q->addSql(QStringLiteral(" order by a.curso,a.grupo,a.norden,a.numero,c.rowid"));
+    q->open();
+
+    Informe6::emptyTemporal();
+    Table* t = dm->TTemporal;
+    t->close();
+    t->open();
+    for (q->first(); !q->eof(); q->next()) {
+        for (int k = 1; k <= 4; ++k) {
+            t->insert();
+            t->setValue(QStringLiteral("norden"), q->integer(QStringLiteral("norden")));
+            for (const char* field : {"codigo", "cie", "curso", "grupo", "numero"})
+                t->setValue(QString::fromLatin1(field), q->text(QString::fromLatin1(field)));
+            t->setValue(QStringLiteral("Prueba"), QString::number(k) + QStringLiteral(" de 4"));
+            postRow(t);
+        }
+    }
+    t->close();
+    t->open();
+    q->close();
+
+    Query* qt = dm->Qtemporal;
+    resetQuery(qt);
+    qt->addSql(kReadBack);
+    qt->open();
+    Report::DatasetRows rows(*qt);
+    ReportPreview::show(frxETIQUETA(rows), &form);
+
+    resetQuery(qt);
+    Informe6::emptyTemporal();
+    resetQuery(q);
+}
+
+// ------------------------------------------------------------------ list
+
+Report::Document frxlistado(Report::RowSource& rows) {
+    const Font f10 = Font::pt(10, true);
+    const Font f9 = Font::pt(9, true);
+    constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
+    constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
+
+    Report::PageDesign d;  // A4 portrait, 10 mm margins
+    d.pageHeader = [&](Band& b) {
+        b.height = mm(15);
+        b.text({mm(10), 0, mm(13), mm(6)}, QStringLiteral("Curso:"), f10,
+               Qt::AlignRight | Qt::AlignVCenter);
+        b.text({mm(23), 0, mm(54), mm(6)},
+               rows.text(QStringLiteral("curso")) + QStringLiteral("º de PRIMARIA"), f10, kLeft)
+            .name = QStringLiteral("Curso");
+        b.text({mm(77), 0, mm(16), mm(6)}, QStringLiteral("GRUPO:"), f10, kLeft);
+        b.text({mm(93), 0, mm(8), mm(6)}, rows.text(QStringLiteral("grupo")), f10, kCentre).name =
+            QStringLiteral("Grupo");
+        const struct {
+            const char* title;
+            double from, to;
+            bool small;
+        } heads[] = {{"Nº Orden", 3, 19, true},
+                     {"Nº interno", 19, 41, true},
+                     {"Alumnado", 41, 135, false},
+                     {"C.I.E.", 135, 185, false}};
+        for (const auto& h : heads)
+            framed(b.text({mm(h.from), mm(9), mm(h.to - h.from), mm(6)}, QString::fromUtf8(h.title),
+                          h.small ? f9 : f10, kCentre));
+    };
+    d.rows = &rows;
+    // A row flagged "1" closes its year and group: the next row begins a
+    // new page.
+    auto closedGroup = std::make_shared<bool>(false);
+    d.masterData = [&rows, closedGroup, f10, f9](Band& b) {
+        b.height = mm(6);
+        b.startNewPage = *closedGroup;
+        *closedGroup = rows.text(QStringLiteral("control")) == QLatin1String("1");
+        const struct {
+            const char* field;
+            double from, to;
+            bool small, left;
+        } cells[] = {{"norden", 3, 19, false, false},
+                     {"numero", 19, 41, true, false},
+                     {"alumno", 41, 135, false, true},
+                     {"cie", 135, 185, false, true}};
+        for (const auto& c : cells) {
+            const QString field = QString::fromLatin1(c.field);
+            auto& t = framed(b.text({mm(c.from), 0, mm(c.to - c.from), mm(6)}, rows.text(field),
+                                    c.small ? f9 : f10, c.left ? kLeft : kCentre));
+            t.name = field;
+            if (c.left) t.gapX = mm(1);
+        }
+    };
+    return Report::layout({d}, QStringLiteral("Listado por grupos"));
+}
+
+void BtnListadoClick(TFrmalumnos& form) {
+    if (viewEmpty()) return;
+    const Selection sel = selectionOf(form);
+    TDMdatos* dm = DMdatos;
+    Informe6::emptyTemporal();
+    Table* t = dm->TTemporal;
+    t->close();
+    t->open();
+
+    Query* groups = dm->Qayu;
+    resetQuery(groups);
+    groups->addSql(QStringLiteral("Select distinct curso, grupo from alumnos"));
+    addSelection(*groups, sel.scope, sel.curso, sel.grupo, QString());
+    groups->addSql(QStringLiteral(" order by curso,grupo"));
+    groups->open();
+
+    Query* pupils = dm->Qayu2;
+    for (groups->first(); !groups->eof(); groups->next()) {
+        resetQuery(pupils);
+        // A Null part of the name joins as an empty text.
+        pupils->addSql(QStringLiteral(
+            "SELECT coalesce(ape1,'')||' '||coalesce(ape2,'')||', '||coalesce(nomb,'') as "
+            "alumno,cie,curso,grupo,numero,norden FROM alumnos where curso=:pcurso and "
+            "grupo=:pgrupo order by curso,grupo,norden"));
+        pupils->setParam(QStringLiteral(":pcurso"), groups->text(QStringLiteral("curso")));
+        pupils->setParam(QStringLiteral(":pgrupo"), groups->text(QStringLiteral("grupo")));
+        pupils->open();
+        // Counted whole, however large the group.
+        const int inGroup = pupils->recordCount();
+        for (pupils->first(); !pupils->eof(); pupils->next()) {
+            t->insert();
+            t->setValue(QStringLiteral("norden"), pupils->integer(QStringLiteral("norden")));
+            for (const char* field : {"alumno", "cie", "curso", "grupo", "numero"})
+                t->setValue(QString::fromLatin1(field), pupils->text(QString::fromLatin1(field)));
+            t->setValue(QStringLiteral("control"),
+                        pupils->recNo() == inGroup ? QStringLiteral("1") : QStringLiteral("0"));
+            postRow(t);
+        }
+    }
+    t->close();
+
+    Query* qt = dm->Qtemporal;
+    resetQuery(qt);
+    qt->addSql(kReadBack);
+    qt->open();
+    Report::DatasetRows rows(*qt);
+    ReportPreview::show(frxlistado(rows), &form);
+    // The list's rows stay in "temporal" until the next run empties it.
+    resetQuery(qt);
+    resetQuery(groups);
+    resetQuery(pupils);
+}
+
+}  // namespace Etiquetas
