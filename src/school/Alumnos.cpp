@@ -139,6 +139,12 @@ public:
         combo->setInsertPolicy(QComboBox::NoInsert);
         for (int i = 1; i <= kOrdenPickItems; ++i) combo->addItem(QString::number(i));
         combo->setFocusPolicy(Qt::StrongFocus);
+        // A number taken from the list is written at once.
+        auto* self = const_cast<GaluDelegate*>(this);
+        connect(combo, &QComboBox::activated, self, [self, combo](int) {
+            emit self->commitData(combo);
+            emit self->closeEditor(combo);
+        });
         return combo;
     }
 

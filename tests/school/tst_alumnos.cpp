@@ -117,6 +117,7 @@ private slots:
     void selectionRestsOnCieOrOrden();
     void ordenPendingUntilStored_data();
     void ordenPendingUntilStored();
+    void ordenFromPickList();
     void ordenRefusesNonNumbers_data();
     void ordenRefusesNonNumbers();
     void grabarKeepsNames();
@@ -332,6 +333,30 @@ void TestAlumnos::ordenPendingUntilStored() {
     // Nothing else moved.
     QCOMPARE(storedNorden("600001").toInt(), 1);
     QCOMPARE(count("SELECT count(*) FROM alumnos"), 8);
+}
+
+void TestAlumnos::ordenFromPickList() {
+    TestEnv env;
+    addPupils(env);
+    auto f = openForm();
+    const int row = rowOf(*f, "600003");
+    clickCell(*f, row, AluGrid::kOrdenColumn);
+    // The cell's drop-down button opens the list of "1" to "35".
+    const QRect cell = f->Galu->visualRect(f->Galu->model()->index(row, AluGrid::kOrdenColumn));
+    QTest::mouseClick(f->Galu->viewport(), Qt::LeftButton, {},
+                      QPoint(cell.right() - 6, cell.center().y()));
+    auto* editor = f->Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor"));
+    QVERIFY(editor);
+    QTRY_VERIFY(editor->view()->isVisible());
+    QCOMPARE(editor->count(), 35);
+    QCOMPARE(editor->itemText(34), QStringLiteral("35"));
+    editor->view()->setCurrentIndex(editor->model()->index(4, 0));
+    QTest::keyClick(editor->view(), Qt::Key_Return);
+    // Taken at once, without a further key.
+    QTRY_COMPARE(DMdatos->Talu->state(), Dataset::State::Edit);
+    QCOMPARE(DMdatos->Talu->text("norden"), QStringLiteral("5"));
+    f->BtnSalir->click();
+    QCOMPARE(storedNorden("600003").toInt(), 5);
 }
 
 void TestAlumnos::ordenRefusesNonNumbers_data() {
