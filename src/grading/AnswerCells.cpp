@@ -30,6 +30,18 @@ QFont arialBold(int pixels) {
     return f;
 }
 
+Value valueOf(const QWidget* cell) {
+    Value out;
+    if (auto* edit = qobject_cast<const AnswerEdit*>(cell)) {
+        out.text = edit->text();
+    } else {
+        auto* list = static_cast<const AnswerList*>(cell);
+        out.index = list->currentIndex();
+        out.text = list->currentText();
+    }
+    return out;
+}
+
 void caretToStart(QObject* form, const QString& name) {
     if (auto* edit = qobject_cast<AnswerEdit*>(form->findChild<QObject*>(name))) {
         edit->setCursorPosition(0);

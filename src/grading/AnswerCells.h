@@ -30,6 +30,10 @@ QString openPoint(const QString& answer);
 
 QFont arialBold(int pixels);
 
+// What a cell of a form holds: an AnswerEdit's text, or an AnswerList's
+// chosen item.
+Value valueOf(const QWidget* cell);
+
 // Puts the caret of the named edit cell before its first character with
 // nothing selected; a list or a name that no cell bears is left alone.
 void caretToStart(QObject* form, const QString& name);

@@ -250,15 +250,7 @@ void TFrmcalificar3::BtnSalirClick() { close(); }
 
 Answers TFrmcalificar3::answers() const {
     Answers out;
-    for (int i = 0; i < kCount; ++i) {
-        if (auto* edit = qobject_cast<AnswerEdit*>(cell(i))) {
-            out[size_t(i)].text = edit->text();
-        } else {
-            auto* list = static_cast<AnswerList*>(cell(i));
-            out[size_t(i)].index = list->currentIndex();
-            out[size_t(i)].text = list->currentText();
-        }
-    }
+    for (int i = 0; i < kCount; ++i) out[size_t(i)] = AnswerCells::valueOf(cell(i));
     return out;
 }
 

@@ -240,15 +240,7 @@ void TFrmcalificar6::BtnSalirClick() {
 
 Answers TFrmcalificar6::answers() const {
     Answers out;
-    for (int i = 0; i < kCount; ++i) {
-        if (auto* edit = qobject_cast<AnswerEdit*>(cell(i))) {
-            out[size_t(i)].text = edit->text();
-        } else {
-            auto* list = static_cast<AnswerList*>(cell(i));
-            out[size_t(i)].index = list->currentIndex();
-            out[size_t(i)].text = list->currentText();
-        }
-    }
+    for (int i = 0; i < kCount; ++i) out[size_t(i)] = AnswerCells::valueOf(cell(i));
     return out;
 }
 
