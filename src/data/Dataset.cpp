@@ -532,23 +532,55 @@ QList<Dataset::Row> Table::readRows() {
     return out;
 }
 
-void Table::sortRows(QList<int>& rows) const {
-    if (m_orderFields.isEmpty()) return;
+// Order of two stored values as SQLite orders them: Null first, then
+// numbers by value, then texts by their characters, then blobs.
+int Dataset::compareValues(const QVariant& a, const QVariant& b) {
+    const auto rank = [](const QVariant& v) {
+        if (v.isNull() || !v.isValid()) return 0;
+        switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Short:
+            case QMetaType::UInt:
+            case QMetaType::Double:
+            case QMetaType::Bool:
+                return 1;
+            case QMetaType::QByteArray:
+                return 3;
+            default:
+                return 2;
+        }
+    };
+    const int ra = rank(a), rb = rank(b);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    if (ra == 0) return 0;
+    if (ra == 1) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (ra == 3) {
+        const QByteArray x = a.toByteArray(), y = b.toByteArray();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    const int c = a.toString().compare(b.toString());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void Dataset::sortByFields(QList<int>& rows, const QStringList& fields, bool descending) const {
     QList<int> idx;
-    for (const QString& f : m_orderFields) idx.append(fieldIndex(f));
-    const auto& all = allRows();
+    for (const QString& f : fields) idx.append(fieldIndex(f));
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
         for (int i : idx) {
             if (i < 0) continue;
-            const QVariant& va = all.at(a).values.value(i);
-            const QVariant& vb = all.at(b).values.value(i);
-            const int c = QVariant::compare(va, vb) == QPartialOrdering::Less      ? -1
-                          : QVariant::compare(va, vb) == QPartialOrdering::Greater ? 1
-                                                                                   : 0;
-            if (c) return c < 0;
+            const int c = compareValues(m_rows.at(a).values.value(i), m_rows.at(b).values.value(i));
+            if (c) return descending ? c > 0 : c < 0;
         }
         return false;
     });
+}
+
+void Table::sortRows(QList<int>& rows) const {
+    if (!m_orderFields.isEmpty()) sortByFields(rows, m_orderFields);
 }
 
 void Table::storeInsert(Row& row) {
@@ -729,18 +761,5 @@ void MemTable::sortRows(QList<int>& rows) const {
         return d.name.compare(m_indexName, Qt::CaseInsensitive) == 0;
     });
     if (m_indexName.isEmpty() || it == m_indexes.cend()) return;
-    QList<int> idx;
-    for (const QString& f : it->fields) idx.append(fieldIndex(f));
-    const bool desc = it->descending;
-    const auto& all = allRows();
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        for (int i : idx) {
-            if (i < 0) continue;
-            const auto order =
-                QVariant::compare(all.at(a).values.value(i), all.at(b).values.value(i));
-            if (order == QPartialOrdering::Less) return !desc;
-            if (order == QPartialOrdering::Greater) return desc;
-        }
-        return false;
-    });
+    sortByFields(rows, it->fields, it->descending);
 }

@@ -138,6 +138,10 @@ protected:
     // Rebuild the visible rows after filter, master or order changed.
     void rebuildVisible();
     static bool sameValue(const QVariant& a, const QVariant& b);
+    // -1, 0 or 1 as SQLite orders the two values (Null first).
+    static int compareValues(const QVariant& a, const QVariant& b);
+    // Stable sort of visible rows by fields, each ascending or all descending.
+    void sortByFields(QList<int>& rows, const QStringList& fields, bool descending = false) const;
 
 private:
     friend class Database;

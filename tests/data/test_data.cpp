@@ -25,6 +25,7 @@ private slots:
     void memTableIndexOrdersRows();
     void compactKeepsData();
     void keyRangeReadsOnlyThatKey();
+    void indexOrderPutsNullFirst();
 };
 
 void TestData::deliveredDatabaseIsEncryptedAndHoldsItsRows() {
@@ -297,6 +298,26 @@ void TestData::keyRangeReadsOnlyThatKey() {
     QCOMPARE(t->recordCount(), 3);
     QVERIFY(t->locate("numero", "1'"));
     QCOMPARE(t->text("grupo"), QString("A"));
+}
+
+void TestData::indexOrderPutsNullFirst() {
+    TestEnv env;
+    // Talu reads "alumnos" in the order of its index alux (curso, grupo,
+    // norden), as SQLite orders it: Null before any value.
+    DMdatos->BDID->exec(
+        "INSERT INTO alumnos (numero, curso, grupo, norden) VALUES "
+        "('a','6','B',1), ('b','6',NULL,2), ('c','6','A',2), ('d','6','A',1), ('e','3','Z',9), "
+        "('f','6','A',NULL)");
+    auto* t = DMdatos->Talu;
+    t->open();
+    QStringList order;
+    for (t->first(); !t->eof(); t->next()) order.append(t->text("numero"));
+    const auto sqlite =
+        DMdatos->BDID->select("SELECT numero FROM alumnos ORDER BY curso, grupo, norden");
+    QStringList expected;
+    for (const auto& r : sqlite) expected.append(r.value(0).toString());
+    QCOMPARE(order, expected);
+    QCOMPARE(order, QStringList({"e", "b", "f", "d", "c", "a"}));
 }
 
 QTEST_MAIN(TestData)
