@@ -27,8 +27,8 @@ inline int caret() {
 
 // "ma1=B;xx5=1,3": edit cells' texts (caret left after the text); lists by
 // item ("" chooses nothing).
-inline void put(QWidget& f, const QString& spec) {
-    for (const QString& part : spec.split(';', Qt::SkipEmptyParts)) {
+inline void put(QWidget& f, const QString& assignments) {
+    for (const QString& part : assignments.split(';', Qt::SkipEmptyParts)) {
         const QString name = part.section('=', 0, 0);
         const QString value = part.section('=', 1);
         if (auto* e = edit(f, name))

@@ -39,8 +39,8 @@ void typeText(const QString& s) {
     for (QChar c : s) typeChar(c);
 }
 
-void verifyTexts(TFrmcalificar6& f, const QString& spec) {
-    for (const QString& part : spec.split(';', Qt::SkipEmptyParts)) {
+void verifyTexts(TFrmcalificar6& f, const QString& assignments) {
+    for (const QString& part : assignments.split(';', Qt::SkipEmptyParts)) {
         const QString name = part.section('=', 0, 0);
         const QString value = part.section('=', 1);
         if (auto* e = edit(f, name))

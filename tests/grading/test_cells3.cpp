@@ -28,9 +28,9 @@ struct Row {
 
 // "ma1=B;xx5=1,3": edit cells hold the text, lists choose the item of that
 // text; every other cell is empty, every other list unchosen.
-Answers answersOf(const QString& spec) {
+Answers answersOf(const QString& assignments) {
     Answers a;
-    for (const QString& part : spec.split(';', Qt::SkipEmptyParts)) {
+    for (const QString& part : assignments.split(';', Qt::SkipEmptyParts)) {
         const int i = indexOf(part.section('=', 0, 0));
         Q_ASSERT(i >= 0);
         const QString text = part.section('=', 1);
@@ -47,10 +47,10 @@ Answers answersOf(const QString& spec) {
 
 // Every edit cell holding the same text; lists as given per cell.
 Answers every(const QString& text, const QString& lists = {}) {
-    QStringList spec;
+    QStringList assignments;
     for (const Cell& c : cells())
-        if (!c.isList()) spec << QStringLiteral("%1=%2").arg(QLatin1String(c.name), text);
-    return answersOf(spec.join(';') + ';' + lists);
+        if (!c.isList()) assignments << QStringLiteral("%1=%2").arg(QLatin1String(c.name), text);
+    return answersOf(assignments.join(';') + ';' + lists);
 }
 
 // Both rows as the save writes them, field -> (answer, point).
@@ -289,14 +289,14 @@ private slots:
         const QByteArray key = Pupil3::allKeys();
         Answers a;
         if (what == QLatin1String("correct")) {
-            QStringList spec;
+            QStringList assignments;
             for (int i = 0; i < 59; ++i) {
                 const QString v = key[i] == 'o'   ? QStringLiteral("1")
                                   : key[i] == 'L' ? Pupil3::listItems(names[i]).last()
                                                   : QString(QChar::fromLatin1(key[i]));
-                spec << names[i] + '=' + v;
+                assignments << names[i] + '=' + v;
             }
-            a = answersOf(spec.join(';'));
+            a = answersOf(assignments.join(';'));
         } else {
             a = every(what);
         }
