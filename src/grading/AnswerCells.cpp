@@ -4,6 +4,7 @@
 #include <QValidator>
 
 #include "platform/Guard.h"
+#include "platform/Widgets.h"
 
 namespace AnswerCells {
 
@@ -21,13 +22,6 @@ QString choicePoint(const QString& answer, char key) {
 
 QString openPoint(const QString& answer) {
     return answer == QLatin1String("X") ? QStringLiteral("0") : answer;
-}
-
-QFont arialBold(int pixels) {
-    QFont f(QStringLiteral("Arial"));
-    f.setBold(true);
-    f.setPixelSize(pixels);
-    return f;
 }
 
 Value valueOf(const QWidget* cell) {
@@ -103,7 +97,7 @@ AnswerEdit::AnswerEdit(AnswerForm* form, int index, const QString& name, Rule ru
     setObjectName(name);
     setValidator(new AnswerValidator(std::move(rule), this));
     setAlignment(Qt::AlignCenter);
-    setFont(arialBold(16));
+    setFont(arialFont(16));
     setTextMargins(0, 0, 0, 0);
 }
 
@@ -182,7 +176,7 @@ AnswerList::AnswerList(AnswerForm* form, int index, const QString& name, const Q
     setObjectName(name);
     addItems(items);
     setCurrentIndex(-1);
-    setFont(arialBold(16));
+    setFont(arialFont(16));
     setFocusPolicy(Qt::StrongFocus);
 }
 

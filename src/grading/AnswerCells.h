@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/Widgets.h"
+
 // What the answer forms of both years share: the rules of an answer's text
 // and point, and the two kinds of cell with the typing rule they hold to.
 namespace AnswerCells {
@@ -27,8 +29,6 @@ QString trimmed(const QString& text);
 QString choicePoint(const QString& answer, char key);
 // Point of an open item: "0" for "X", otherwise the verdict as it stands.
 QString openPoint(const QString& answer);
-
-QFont arialBold(int pixels);
 
 // What a cell of a form holds: an AnswerEdit's text, or an AnswerList's
 // chosen item.

@@ -18,13 +18,14 @@
 #include <set>
 
 #include "data/Datos.h"
+#include "grading/Acta6.h"
 #include "grading/Calificar3.h"
 #include "grading/Calificar6.h"
-#include "grading/Acta6.h"
 #include "grading/Informe6.h"
 #include "platform/Guard.h"
 #include "platform/MemoLimit.h"
 #include "platform/RowIndicator.h"
+#include "platform/Widgets.h"
 
 // ------------------------------------------------------------ CloseUpComboBox
 
@@ -85,20 +86,6 @@ protected:
     }
 };
 
-QFont arialBold(int pixels) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(true);
-    return f;
-}
-
-template <typename T>
-T* named(QWidget* parent, const char* name) {
-    auto* w = new T(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 const QString kSeis = QStringLiteral("6");
 const QString kTres = QStringLiteral("3");
 
@@ -112,7 +99,7 @@ TFrmCali00::TFrmCali00(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("ALUMNADO DE 6º DE PRIMARIA"));
     setFixedSize(1023, 734);
-    setFont(arialBold(12));
+    setFont(arialFont(12));
     buildControls();
     disarmDefaultKeys(this);
 

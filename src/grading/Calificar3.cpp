@@ -11,9 +11,9 @@
 #include "data/Datos.h"
 #include "grading/Grabaresultados3.h"
 #include "platform/Guard.h"
+#include "platform/Widgets.h"
 
 using namespace Cells3;
-using AnswerCells::arialBold;
 
 namespace {
 
@@ -58,7 +58,7 @@ TFrmcalificar3::TFrmcalificar3(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("CALIFICAR  (ALUMNADO  3º  PRIMARIA)"));
     resize(kFormWidth, kFormHeight);
     setSizeGripEnabled(true);
-    setFont(arialBold(14));
+    setFont(arialFont(14));
     fillWindow(this, kFormColor);
 
     // Header: the pupil, as the pupil list sets it.
@@ -72,7 +72,7 @@ TFrmcalificar3::TFrmcalificar3(QWidget* parent) : QDialog(parent) {
     Lnumero3 = makeLabel(this, "Lnumero3", {}, {560, 16, 80, 24});
     Lnumero3->setVisible(false);
     for (QLabel* l : {RzLabel1, Lalu3, RzLabel5, Lorden3, Lnumero3}) {
-        l->setFont(arialBold(16));
+        l->setFont(arialFont(16));
         l->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     }
     Lalu3->setStyleSheet(framed);
@@ -95,7 +95,7 @@ TFrmcalificar3::TFrmcalificar3(QWidget* parent) : QDialog(parent) {
             makeLabel(box, "", QString::fromUtf8(info.banner), {1, 1, box->width() - 2, kBanner});
         banner->setObjectName(QLatin1String(info.box) + QStringLiteral("Banner"));
         banner->setAlignment(Qt::AlignCenter);
-        banner->setFont(arialBold(16));
+        banner->setFont(arialFont(16));
         banner->setStyleSheet(QStringLiteral("background-color: rgb(248, 249, 210);"));
     }
     RzGroupBox1 = boxes[0];
@@ -134,7 +134,7 @@ TFrmcalificar3::TFrmcalificar3(QWidget* parent) : QDialog(parent) {
             caption->setObjectName(QLatin1String(c.name) + QStringLiteral("Caption"));
             caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
             caption->setGeometry(x - gap / 2, top, w + gap, 20);
-            caption->setFont(arialBold(16));
+            caption->setFont(arialFont(16));
             if (!c.isList()) {
                 QPalette p = caption->palette();
                 p.setColor(QPalette::WindowText, Qt::black);
@@ -163,7 +163,7 @@ TFrmcalificar3::TFrmcalificar3(QWidget* parent) : QDialog(parent) {
             auto* label = makeLabel(RzGroupBox3, section.label, QString::fromUtf8(section.caption),
                                     {x, kBanner + 12, kColumn[s], 26});
             label->setAlignment(Qt::AlignCenter);
-            label->setFont(arialBold(14));
+            label->setFont(arialFont(14));
             label->setStyleSheet(QStringLiteral(
                 "background-color: rgb(243, 242, 222); border: 1px solid rgb(0, 0, 128);"));
             int first = -1, count = 0;

@@ -10,9 +10,9 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "platform/Widgets.h"
 
 using namespace Cells6;
-using AnswerCells::arialBold;
 
 namespace {
 
@@ -48,7 +48,7 @@ TFrmcalificar6::TFrmcalificar6(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("CALIFICAR  (ALUMNADO  6º  PRIMARIA)"));
     resize(kFormWidth, kFormHeight);
     setSizeGripEnabled(true);
-    setFont(arialBold(14));
+    setFont(arialFont(14));
     fill(this, QPalette::Window, kFormColor);
 
     // Buttons first: they open the tab order.
@@ -95,7 +95,7 @@ TFrmcalificar6::TFrmcalificar6(QWidget* parent) : QDialog(parent) {
         banner->setObjectName(QLatin1String(b.box) + QStringLiteral("Banner"));
         banner->setAlignment(Qt::AlignCenter);
         banner->setGeometry(2, 2, box->width() - 4, 24);
-        banner->setFont(arialBold(15));
+        banner->setFont(arialFont(15));
         fill(banner, QPalette::Window, kBannerColor);
 
         // Rows of cells, each centred in the box.
@@ -121,7 +121,7 @@ TFrmcalificar6::TFrmcalificar6(QWidget* parent) : QDialog(parent) {
                 caption->setObjectName(QLatin1String(c.name) + QStringLiteral("Caption"));
                 caption->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
                 caption->setGeometry(x - kGap / 2, top, w + kGap, 19);
-                QFont f = arialBold(16);
+                QFont f = arialFont(16);
                 const bool underlined = c.caption == Caption::MaroonUnderlined ||
                                         c.caption == Caption::PurpleUnderlined;
                 f.setUnderline(underlined);

@@ -27,6 +27,7 @@
 #include "platform/Error.h"
 #include "platform/Guard.h"
 #include "platform/RowIndicator.h"
+#include "platform/Widgets.h"
 #include "school/Etiquetas.h"
 #include "school/Tutores.h"
 
@@ -56,20 +57,6 @@ const GridColumn kColumns[] = {
 };
 constexpr int kMedidasColumn = 8;
 constexpr int kOrdenPickItems = 35;
-
-QFont arialBold(int pixels) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(pixels);
-    f.setBold(true);
-    return f;
-}
-
-template <typename T>
-T* named(QWidget* parent, const char* name) {
-    auto* w = new T(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 void fillColor(QWidget* w, unsigned bgr) {
     w->setAutoFillBackground(true);
@@ -293,7 +280,7 @@ void AluGrid::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
     if (model() && model()->rowCount() > 0) return;
     QPainter p(viewport());
-    p.setFont(arialBold(32));  // 24 pt
+    p.setFont(arialFont(32));  // 24 pt
     p.setPen(Qt::gray);
     p.drawText(viewport()->rect(), Qt::AlignCenter, QStringLiteral("NO HAY DATOS"));
 }
@@ -319,7 +306,7 @@ TFrmalumnos::TFrmalumnos(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     resize(1015, 748);
-    setFont(arialBold(12));  // 9 pt
+    setFont(arialFont(12));  // 9 pt
     fillColor(this, kFormColor);
 
     Qetiqueta = new Query(DMdatos->BDID, this);
@@ -401,7 +388,7 @@ void TFrmalumnos::buildControls() {
     RGsel->setTitle(QStringLiteral("SELECCIONAR"));
     RGsel->setGeometry(10, 462, 230, 272);
     fillColor(RGsel, kRGselColor);
-    QFont caption = arialBold(12);
+    QFont caption = arialFont(12);
     caption.setUnderline(true);
     RGsel->setFont(caption);
     auto* scope = new QButtonGroup(RGsel);
@@ -409,7 +396,7 @@ void TFrmalumnos::buildControls() {
     for (int i = 0; i < 3; ++i) {
         auto* b = new QRadioButton(QString::fromUtf8(items[i]), RGsel);
         b->setObjectName(QStringLiteral("RGsel%1").arg(i));
-        QFont itemFont = arialBold(15);  // 11 pt
+        QFont itemFont = arialFont(15);  // 11 pt
         itemFont.setUnderline(false);    // only the caption is underlined
         b->setFont(itemFont);
         b->setGeometry(14, 30 + i * 36, 200, 30);
@@ -423,16 +410,16 @@ void TFrmalumnos::buildControls() {
     }
     LGrupo = named<QLabel>(RGsel, "LGrupo");
     LGrupo->setText(QStringLiteral("Grupo"));
-    LGrupo->setFont(arialBold(12));
+    LGrupo->setFont(arialFont(12));
     LGrupo->setGeometry(14, 160, 60, 20);
     Cbgrupos = named<CloseUpComboBox>(RGsel, "Cbgrupos");
     Cbgrupos->setEditable(false);
-    Cbgrupos->setFont(arialBold(12));
+    Cbgrupos->setFont(arialFont(12));
     Cbgrupos->setFocusPolicy(Qt::StrongFocus);
     Cbgrupos->setGeometry(14, 184, 110, 28);
     Cbgrupos->setEnabled(false);
     BtnBorrargrupo = button(RGsel, "BtnBorrargrupo", QStringLiteral("B"), {136, 184, 36, 28});
-    BtnBorrargrupo->setFont(arialBold(12));
+    BtnBorrargrupo->setFont(arialFont(12));
     buttonColor(BtnBorrargrupo, kBorrargrupoColor);
 
     Datosalu = named<QFrame>(this, "Datosalu");

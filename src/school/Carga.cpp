@@ -5,16 +5,10 @@
 #include "data/Datos.h"
 #include "platform/Colors.h"
 #include "platform/Guard.h"
+#include "platform/Widgets.h"
 #include "school/Importer.h"
 
 namespace {
-
-QFont arialBold(int pixels) {
-    QFont f(QStringLiteral("Arial"));
-    f.setBold(true);
-    f.setPixelSize(pixels);
-    return f;
-}
 
 QString colorName(unsigned int bgr) { return winColor(bgr).name(); }
 
@@ -26,7 +20,7 @@ TFrmCarga::TFrmCarga(QWidget* parent) : QDialog(parent) {
     // No title-bar buttons: only SALIR closes the form.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(440, 260);
-    setFont(arialBold(13));
+    setFont(arialFont(13));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, winColor(15786709));
@@ -37,7 +31,7 @@ TFrmCarga::TFrmCarga(QWidget* parent) : QDialog(parent) {
     // Two lines; the second begins with a blank.
     RzLabel1->setText(QStringLiteral("IMPORTAR DATOS DEL\n PROGRAMA PUPITRAL"));
     RzLabel1->setAlignment(Qt::AlignCenter);
-    RzLabel1->setFont(arialBold(19));  // 14 pt
+    RzLabel1->setFont(arialFont(19));  // 14 pt
     RzLabel1->setAutoFillBackground(true);
     QPalette lp = RzLabel1->palette();
     lp.setColor(QPalette::Window, QColor(Qt::white));
@@ -47,7 +41,7 @@ TFrmCarga::TFrmCarga(QWidget* parent) : QDialog(parent) {
 
     RzButton1 = new QPushButton(QStringLiteral("IMPORTAR DATOS"), this);
     RzButton1->setObjectName(QStringLiteral("RzButton1"));
-    RzButton1->setFont(arialBold(16));  // 12 pt
+    RzButton1->setFont(arialFont(16));  // 12 pt
     RzButton1->setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; border: 1px solid #808080; }"
                        "QPushButton:pressed { border: 2px inset #808080; }")

@@ -11,6 +11,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "platform/Widgets.h"
 
 namespace {
 
@@ -31,13 +32,6 @@ constexpr unsigned kSalirColor = 9889523;
 constexpr unsigned kGrabarColor = 11986684;
 
 const QString kCaption = QStringLiteral("Datos del centro");
-
-QFont arial(int pixels, bool bold) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 // Leading and trailing blanks and control characters go, as the saved
 // values must not carry them.
@@ -107,14 +101,14 @@ FieldEdit::FieldEdit(const QString& name, const QString& caption, int maxLength,
                      QWidget* parent)
     : QLineEdit(parent), m_max(maxLength) {
     setObjectName(name);
-    setFont(arial(14, true));
+    setFont(arialFont(14, true));
     setBackground(this, kFieldColor);
     m_limit = new TypingLimit(maxLength, upperCase, this);
     setValidator(m_limit);
 
     m_caption = new QLabel(caption, parent);
     m_caption->setObjectName(name + QStringLiteral("Caption"));
-    m_caption->setFont(arial(16, true));
+    m_caption->setFont(arialFont(16, true));
     QPalette pal = m_caption->palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     m_caption->setPalette(pal);
@@ -176,7 +170,7 @@ TFrmcentro::TFrmcentro(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("DATOS  DEL  CENTRO"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(801, 303);
-    setFont(arial(13, false));
+    setFont(arialFont(13, false));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, winColor(kFormColor));
@@ -185,7 +179,7 @@ TFrmcentro::TFrmcentro(QWidget* parent) : QDialog(parent) {
     BtnSalir = new QPushButton(QStringLiteral("SALIR"), this);
     BtnSalir->setObjectName(QStringLiteral("BtnSalir"));
     BtnSalir->setGeometry(650, 250, 130, 36);
-    BtnSalir->setFont(arial(14, true));
+    BtnSalir->setFont(arialFont(14, true));
     BtnSalir->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     BtnSalir->setLayoutDirection(Qt::RightToLeft);  // glyph right of the caption
     BtnSalir->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black;"
@@ -204,12 +198,12 @@ TFrmcentro::TFrmcentro(QWidget* parent) : QDialog(parent) {
 
     RzLabel1 = new QLabel(QStringLiteral("Provincia"), this);
     RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
-    RzLabel1->setFont(arial(16, true));
+    RzLabel1->setFont(arialFont(16, true));
     RzLabel1->setGeometry(522, 94, 80, 24);
     RzLabel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cbprov = new QComboBox(this);
     cbprov->setObjectName(QStringLiteral("cbprov"));
-    cbprov->setFont(arial(14, true));
+    cbprov->setFont(arialFont(14, true));
     cbprov->setGeometry(608, 94, 172, 24);
     cbprov->setEditable(false);
     cbprov->setFocusPolicy(Qt::StrongFocus);  // the wheel does not reach it unfocused
@@ -230,7 +224,7 @@ TFrmcentro::TFrmcentro(QWidget* parent) : QDialog(parent) {
     Btnacceder = new QPushButton(QStringLiteral("GRABAR"), this);
     Btnacceder->setObjectName(QStringLiteral("Btnacceder"));
     Btnacceder->setGeometry(500, 250, 130, 36);
-    Btnacceder->setFont(arial(14, true));
+    Btnacceder->setFont(arialFont(14, true));
     Btnacceder->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: black;"
                                              " border: 1px solid #808080; padding: 4px; }")
                                   .arg(winColor(kGrabarColor).name()));

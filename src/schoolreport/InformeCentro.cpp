@@ -20,6 +20,7 @@
 #include "platform/Guard.h"
 #include "platform/MemoLimit.h"
 #include "platform/Numbers.h"
+#include "platform/Widgets.h"
 #include "report/Preview.h"
 #include "schoolreport/Infocen.h"
 
@@ -319,13 +320,6 @@ constexpr unsigned kGroupColor = 14021330;
 const QString kSeis = QStringLiteral("6");
 const QString kTres = QStringLiteral("3");
 
-QFont arial(int pixels, bool bold = true) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
-
 // While the figures are computed: the label shows, and it goes again
 // however the run ends, so that an error does not leave it claiming work.
 class Processing {
@@ -353,12 +347,12 @@ TFrmInformeCentro::TFrmInformeCentro(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("INFORME DE CENTRO"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(636, 444);
-    setFont(arial(13));
+    setFont(arialFont(13));
 
     RGcursos = new QGroupBox(QStringLiteral("CURSO"), this);
     RGcursos->setObjectName(QStringLiteral("RGcursos"));
     RGcursos->setGeometry(24, 20, 290, 120);
-    RGcursos->setFont(arial(14));
+    RGcursos->setFont(arialFont(14));
     RGcursos->setAutoFillBackground(true);
     {
         QPalette pal = RGcursos->palette();
@@ -371,7 +365,7 @@ TFrmInformeCentro::TFrmInformeCentro(QWidget* parent) : QDialog(parent) {
         auto* item = new QRadioButton(items[i], RGcursos);
         item->setObjectName(QStringLiteral("RGcursos%1").arg(i));
         item->setGeometry(20, 34 + i * 40, 250, 30);
-        item->setFont(arial(14));
+        item->setFont(arialFont(14));
         item->setAutoFillBackground(true);
         RGcursosGroup->addButton(item, i);
         RGcursosItems << item;
@@ -383,34 +377,34 @@ TFrmInformeCentro::TFrmInformeCentro(QWidget* parent) : QDialog(parent) {
     BtnInfocentro = new QPushButton(QStringLiteral("IMPRMIR"), this);
     BtnInfocentro->setObjectName(QStringLiteral("BtnInfocentro"));
     BtnInfocentro->setGeometry(340, 40, 130, 44);
-    BtnInfocentro->setFont(arial(14));
+    BtnInfocentro->setFont(arialFont(14));
     BtnInfocentro->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
 
     BtnSalir = new QPushButton(QStringLiteral("SALIR"), this);
     BtnSalir->setObjectName(QStringLiteral("BtnSalir"));
     BtnSalir->setGeometry(484, 40, 130, 44);
-    BtnSalir->setFont(arial(14));
+    BtnSalir->setFont(arialFont(14));
     BtnSalir->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 
     lavisox = new QLabel(QStringLiteral("Procesando los datos"), this);
     lavisox->setObjectName(QStringLiteral("lavisox"));
     lavisox->setGeometry(24, 150, 590, 40);
-    lavisox->setFont(arial(26));
+    lavisox->setFont(arialFont(26));
     lavisox->setAlignment(Qt::AlignCenter);
     lavisox->hide();
 
     RzGroupBox3 = new QGroupBox(QStringLiteral("OBSERVACIONES INFORME DE CENTRO"), this);
     RzGroupBox3->setObjectName(QStringLiteral("RzGroupBox3"));
     RzGroupBox3->setGeometry(24, 198, 590, 230);
-    RzGroupBox3->setFont(arial(14));
+    RzGroupBox3->setFont(arialFont(14));
     RzDBMemo1 = new QPlainTextEdit(RzGroupBox3);
     RzDBMemo1->setObjectName(QStringLiteral("RzDBMemo1"));
     RzDBMemo1->setGeometry(12, 28, 566, 142);
-    RzDBMemo1->setFont(arial(13, false));
+    RzDBMemo1->setFont(arialFont(13, false));
     RzButton2 = new QPushButton(QStringLiteral("GRABAR"), RzGroupBox3);
     RzButton2->setObjectName(QStringLiteral("RzButton2"));
     RzButton2->setGeometry(448, 180, 130, 38);
-    RzButton2->setFont(arial(14));
+    RzButton2->setFont(arialFont(14));
 
     TObservacentro = new Table(DMdatos->BDID, QStringLiteral("Observacentro"), this);
     TObservacentro->setObjectName(QStringLiteral("TObservacentro"));

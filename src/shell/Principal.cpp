@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/Guard.h"
 #include "platform/Settings.h"
+#include "platform/Widgets.h"
 #include "school/Alumnos.h"
 #include "school/Carga.h"
 #include "school/Centro.h"
@@ -119,13 +120,6 @@ QIcon picture(int index) {
     return QIcon(pm);
 }
 
-QFont arialBold(int pixels) {
-    QFont f(QStringLiteral("Arial"));
-    f.setBold(true);
-    f.setPixelSize(pixels);
-    return f;
-}
-
 QLabel* statusPanel(QStatusBar* bar, int width, Qt::Alignment align, const QString& text) {
     auto* l = new QLabel(text, bar);
     l->setFixedWidth(width);
@@ -142,7 +136,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(QString::fromUtf8(kCaption));
     setWindowIcon(picture(3));
     resize(1023, 740);
-    setFont(arialBold(12));
+    setFont(arialFont(12));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, winColor(15916527));
     setPalette(pal);
@@ -158,7 +152,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
     ToolBar1->setFloatable(false);
     ToolBar1->setIconSize(QSize(32, 32));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    ToolBar1->setFont(arialBold(11));
+    ToolBar1->setFont(arialFont(11));
     ToolBar1->setStyleSheet(
         QStringLiteral("QToolBar { border-left: 1px solid gray; border-top: 1px solid gray; }"
                        "QToolButton { padding: 0px; margin: 0px; }"));
@@ -187,7 +181,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
     Lavison->setObjectName(QStringLiteral("Lavison"));
     Lavison->setGeometry(64, 72, 275, 24);
     Lavison->setAlignment(Qt::AlignCenter);
-    Lavison->setFont(arialBold(21));
+    Lavison->setFont(arialFont(21));
     Lavison->setStyleSheet(QStringLiteral("color: red;"));
     Lavison->hide();
 
@@ -210,7 +204,7 @@ TFrmPrincipal::TFrmPrincipal(QWidget* parent) : QMainWindow(parent) {
     RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
     RzLabel1->setGeometry(24, 624, 945, 33);
     RzLabel1->setAlignment(Qt::AlignCenter);
-    RzLabel1->setFont(arialBold(21));
+    RzLabel1->setFont(arialFont(21));
     RzLabel1->setAutoFillBackground(true);
     QPalette bannerPal = RzLabel1->palette();
     bannerPal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Base));
