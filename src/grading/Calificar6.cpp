@@ -207,23 +207,21 @@ void TFrmcalificar6::showEvent(QShowEvent* event) {
 
 void TFrmcalificar6::FormShow() {
     Table* t = DMdatos->RESPU2;
+    // Only the pupil's own rows are read; the table is closed again however
+    // the loading ends.
     KeyRange pupil(*t, {{QStringLiteral("numero"), Lnumero6->text()}});
-    {
-        if (t->locate(QStringLiteral("numero"), Lnumero6->text())) {
-            for (int i = 0; i < kCount; ++i) {
-                const QString field = QLatin1String(cells()[i].field);
-                if (auto* edit = qobject_cast<AnswerEdit*>(cell(i))) {
-                    edit->setText(t->isNull(field) ? QString() : t->text(field));
-                } else {
-                    auto* list = static_cast<AnswerList*>(cell(i));
-                    const QString text = t->isNull(field) ? QString() : t->text(field);
-                    // Set from code: emits no activated, so nothing moves.
-                    list->setCurrentIndex(
-                        text.isEmpty()
-                            ? -1
-                            : list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-                }
-            }
+    if (!t->locate(QStringLiteral("numero"), Lnumero6->text())) return;
+    for (int i = 0; i < kCount; ++i) {
+        const QString field = QLatin1String(cells()[i].field);
+        const QString text = t->isNull(field) ? QString() : t->text(field);
+        if (auto* edit = qobject_cast<AnswerEdit*>(cell(i))) {
+            edit->setText(text);
+        } else {
+            auto* list = static_cast<AnswerList*>(cell(i));
+            // Set from code: emits no activated, so nothing moves.
+            list->setCurrentIndex(
+                text.isEmpty() ? -1
+                               : list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
         }
     }
 }
