@@ -304,10 +304,11 @@ void TestCarga::cases_data() {
 
     QTest::newRow("school codes longer than the field match as stored")
         << QStringList{prov,
-                       "INSERT INTO d_gene VALUES ('3500000123','PRIMERO','d1','t1','l1','e1','35');",
-                       "INSERT INTO d_gene VALUES ('3500000199','SEGUNDO','d2','t2','l2','e2','38');"}
-        << QStringList{} << QStringList{"35000001|SEGUNDO|l2|TENERIFE|d2|t2|e2"}
-        << QStringList{};
+                       "INSERT INTO d_gene VALUES "
+                       "('3500000123','PRIMERO','d1','t1','l1','e1','35');",
+                       "INSERT INTO d_gene VALUES "
+                       "('3500000199','SEGUNDO','d2','t2','l2','e2','38');"}
+        << QStringList{} << QStringList{"35000001|SEGUNDO|l2|TENERIFE|d2|t2|e2"} << QStringList{};
 }
 
 void TestCarga::cases() {
