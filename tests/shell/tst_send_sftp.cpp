@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -18,6 +19,13 @@ QByteArray randomBytes(int size) {
     QRandomGenerator gen(size);
     for (char& c : data) c = char(gen.bounded(256));
     return data;
+}
+
+bool accountExists(const QString& name) {
+    QProcess id;
+    id.start("id", {"-u", name});
+    id.waitForFinished(10000);
+    return id.exitStatus() == QProcess::NormalExit && id.exitCode() == 0;
 }
 
 QByteArray readFile(const QString& path) {
@@ -68,6 +76,7 @@ private slots:
     void silentServerTimesOut();
     void pinnedKey();
     void changedHostKeyRefused();
+    void fixtureAccountIsItsOwnAndGoesWithIt();
 };
 
 void TestSendSftp::initTestCase() { TOLVANER_START_SSHD(m_sshd); }
@@ -221,6 +230,27 @@ void TestSendSftp::changedHostKeyRefused() {
     QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
     QVERIFY(!up.isConnected());
     QCOMPARE(readFile(knownHosts()), recorded);  // the recorded key is kept
+}
+
+// The test server's account is made for one fixture and is gone with it: no
+// account of the machine is changed, none stays behind with a password.
+void TestSendSftp::fixtureAccountIsItsOwnAndGoesWithIt() {
+    QString account;
+    {
+        SshdFixture other;
+        TOLVANER_START_SSHD(other);
+        account = other.user();
+        QVERIFY(!account.isEmpty());
+        QVERIFY(account != m_sshd.user());
+        QVERIFY(accountExists(account));
+        other.setTolvarem(true);
+        SftpUploader up(other.config(m_tmp->path() + "/other_known_hosts"));
+        up.ensureConnected();
+        up.sendArchive(m_archive, "g.zip");  // a session is open when the fixture ends
+        QVERIFY(readFile(other.tolvaremDir() + "/g.zip") == m_data);
+    }
+    QVERIFY(!accountExists(account));
+    QVERIFY(accountExists(m_sshd.user()));
 }
 
 QTEST_GUILESS_MAIN(TestSendSftp)
