@@ -64,9 +64,12 @@ public:
     // Real path of the login folder on the server. Throws TransferError.
     QString loginRealPath();
 
-    // Uploads a local file to a remote path, creating or truncating it.
-    // Succeeds only when the remote file was closed without error and its
-    // size equals the local file's. Throws TransferError.
+    // Uploads a local file to a remote path, replacing a file of that name.
+    // The data goes to a temporary file beside it (the path + ".part"),
+    // which takes the final name only once it was closed without error and
+    // its size equals the local file's: a failed upload never leaves a
+    // truncated file under the final name, and removes the temporary file
+    // while the connection allows. Throws TransferError.
     void upload(const QString& localPath, const QString& remotePath, const Progress& progress = {});
 
     // The send's upload: real path of the login folder + "/TOLVAREM/" +

@@ -23,7 +23,8 @@ private slots:
     void connectionFailureGivesBothConnectionMessages_data();
     void connectionFailureGivesBothConnectionMessages();
     void changedHostKeyIsRefused();
-    void missingFolderKeepsTheArchiveForTheNextSend();
+    void failedUploadKeepsTheArchiveForTheNextSend_data();
+    void failedUploadKeepsTheArchiveForTheNextSend();
     void windowIsBusyWhileSending();
     void packingFailureRestoresTheWindow();
 
@@ -174,10 +175,23 @@ void TestEnviar::changedHostKeyIsRefused() {
     QVERIFY(DMdatos->BDID->connected());
 }
 
-void TestEnviar::missingFolderKeepsTheArchiveForTheNextSend() {
+void TestEnviar::failedUploadKeepsTheArchiveForTheNextSend_data() {
+    QTest::addColumn<bool>("folderFull");
+    QTest::newRow("remote folder missing") << false;
+    QTest::newRow("remote folder full") << true;
+}
+
+void TestEnviar::failedUploadKeepsTheArchiveForTheNextSend() {
+    QFETCH(bool, folderFull);
     TestEnv env;
     configure(env);
-    m_sshd.setTolvarem(false);
+    if (!folderFull) {
+        m_sshd.setTolvarem(false);
+    } else if (!m_sshd.setSmallTolvarem(8)) {
+        const QByteArray why = ("small remote folder: " + m_sshd.failure()).toUtf8();
+        if (SshdFixture::peersRequired()) QFAIL(why.constData());
+        QSKIP(why.constData());
+    }
     DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
     TFrmPrincipal w;
     w.TBenviar->click();
@@ -186,6 +200,8 @@ void TestEnviar::missingFolderKeepsTheArchiveForTheNextSend() {
     QVERIFY(QFile::exists(archive));
     QVERIFY(w.Lavison->isHidden() && w.PB1->isHidden());
     QVERIFY(DMdatos->BDID->connected());
+    // Nothing the authority could take for a delivery.
+    QVERIFY(remoteFiles().isEmpty());
 
     m_sshd.setTolvarem(true);
     w.TBenviar->click();

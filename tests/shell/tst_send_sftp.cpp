@@ -70,6 +70,8 @@ private slots:
 
     void uploadArrivesAndReplaces();
     void missingFolderThenSecondSend();
+    void failedUploadLeavesNothingUnderTheFinalName_data();
+    void failedUploadLeavesNothingUnderTheFinalName();
     void connectionLostBetweenSends();
     void connectionErrors_data();
     void connectionErrors();
@@ -113,6 +115,7 @@ void TestSendSftp::uploadArrivesAndReplaces() {
     QCOMPARE(last, qint64(m_data.size()));
     QCOMPARE(total, qint64(m_data.size()));
     QVERIFY(readFile(target) == m_data);
+    QCOMPARE(QDir(m_sshd.tolvaremDir()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     // The first key of the server was recorded.
     QVERIFY(QFileInfo(knownHosts()).size() > 0);
     QCOMPARE(up.serverKeyFingerprint(), m_sshd.hostKeyFingerprint());
@@ -140,6 +143,54 @@ void TestSendSftp::missingFolderThenSecondSend() {
     }
     // A send on a closed channel fails as a transfer, not as a crash.
     expectThrow<TransferError>([&] { up.sendArchive(m_archive, "d.zip"); });
+}
+
+void TestSendSftp::failedUploadLeavesNothingUnderTheFinalName_data() {
+    QTest::addColumn<bool>("killConnection");
+    QTest::newRow("remote disk full") << false;
+    QTest::newRow("connection killed mid-transfer") << true;
+}
+
+void TestSendSftp::failedUploadLeavesNothingUnderTheFinalName() {
+    QFETCH(bool, killConnection);
+    if (!killConnection && !m_sshd.setSmallTolvarem(256)) {
+        const QByteArray why = ("small remote folder: " + m_sshd.failure()).toUtf8();
+        if (SshdFixture::peersRequired()) QFAIL(why.constData());
+        QSKIP(why.constData());
+    }
+    const QString name = "12345678201605160905.zip";
+    const QString target = m_sshd.tolvaremDir() + "/" + name;
+    SftpUploader up(m_sshd.config(knownHosts()));
+    up.ensureConnected();
+    qint64 killedAt = -1;
+    const QString msg = expectThrow<TransferError>([&] {
+        up.sendArchive(m_archive, name, [&](qint64 written, qint64) {
+            if (killConnection && killedAt < 0 && written >= 3 * 64 * 1024) {
+                killedAt = written;
+                m_sshd.dropConnections();
+            }
+        });
+    });
+    QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
+    QVERIFY(!msg.contains(m_sshd.password()));
+    QVERIFY(!QFile::exists(target));
+    const QStringList left = QDir(m_sshd.tolvaremDir()).entryList(QDir::Files | QDir::Hidden);
+    if (killConnection) {
+        QVERIFY(killedAt > 0 && killedAt < m_data.size());
+        // Nobody was left to remove the temporary file; the next send writes
+        // it afresh and delivers under the final name.
+        QCOMPARE(left, QStringList{name + ".part"});
+        up.closeChannel();
+        up.ensureConnected();
+        up.sendArchive(m_archive, name);
+        QVERIFY(readFile(target) == m_data);
+        QCOMPARE(QDir(m_sshd.tolvaremDir()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{name});
+    } else {
+        // The connection is up: the temporary file went, and its space with it.
+        QVERIFY(left.isEmpty());
+        QVERIFY(up.isConnected());
+    }
 }
 
 void TestSendSftp::connectionLostBetweenSends() {
