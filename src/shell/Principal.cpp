@@ -363,6 +363,7 @@ void TFrmPrincipal::TBenviarClick() {
         Dialogs::plainMessage(Send::kCodigoIncorrecto);
         return;
     }
+    if (!databaseSound()) return;
     if (conexionftpNEW() == QLatin1String("0")) {
         Dialogs::plainMessage(Send::kNoConexion);
         return;
@@ -375,6 +376,32 @@ void TFrmPrincipal::TBenviarClick() {
         throw;
     }
     setBusy(false);
+}
+
+bool TFrmPrincipal::databaseSound() {
+    // A damaged file would reach the authority as the school's results.
+    auto* db = DMdatos->BDID;
+    QString finding;
+    try {
+        const auto rows = db->select(QStringLiteral("PRAGMA quick_check"));
+        if (rows.size() != 1 || rows.first().value(0).toString() != QLatin1String("ok")) {
+            // The first few findings are enough for support; there may be hundreds.
+            QStringList lines;
+            for (const auto& row : rows)
+                for (const QString& line : row.value(0).toString().split(QLatin1Char('\n')))
+                    if (!line.isEmpty() && !line.startsWith(QLatin1String("***"))) lines << line;
+            finding = lines.mid(0, 3).join(QStringLiteral("; "));
+            if (lines.size() > 3) finding += QStringLiteral("…");
+            if (finding.isEmpty()) finding = QStringLiteral("sin detalle");
+        }
+    } catch (const Error& e) {
+        // Pages the engine cannot read (or decrypt) are damage too.
+        finding = e.message();
+    }
+    if (finding.isEmpty()) return true;
+    Dialogs::show(this, QMessageBox::Critical, Send::kCaption,
+                  Send::baseDanada(db->path(), finding));
+    return false;
 }
 
 QString TFrmPrincipal::conexionftpNEW() {

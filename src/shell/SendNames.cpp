@@ -1,5 +1,6 @@
 #include "shell/SendNames.h"
 
+#include <QDir>
 #include <QLocale>
 
 namespace Send {
@@ -13,6 +14,16 @@ bool codigoValido(const QString& codigo) {
         if (!ok) return false;
     }
     return true;
+}
+
+QString baseDanada(const QString& databasePath, const QString& detail) {
+    return QStringLiteral(
+               "La base de datos del programa (%1) está dañada y no se ha enviado.\n\n"
+               "No siga grabando datos con el programa. Envíe un correo a la dirección de correo "
+               "electrónico que aparece en la parte inferior del programa, indicando el código "
+               "del centro, para que le indiquen cómo recuperar los datos.\n\n"
+               "Detalle: %2")
+        .arg(QDir::toNativeSeparators(databasePath), detail);
 }
 
 QString archivePath(const QString& folder, const QString& codigo) {

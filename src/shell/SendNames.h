@@ -23,6 +23,10 @@ inline const QString kCaption = QStringLiteral("Enviar datos");
 inline const QString kCopiando = QStringLiteral("Se está realizando la copia");
 inline const QString kTransfiriendo = QStringLiteral("Se está transfiriendo el archivo");
 
+// A database that fails its check is not sent: what the user reads, with the
+// file and the check's first finding (for support) in it.
+QString baseDanada(const QString& databasePath, const QString& detail);
+
 // The files of the installation folder that are packed.
 inline const QString kArchiveMask = QStringLiteral("*.ABS");
 

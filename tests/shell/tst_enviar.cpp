@@ -27,6 +27,8 @@ private slots:
     void failedUploadKeepsTheArchiveForTheNextSend();
     void windowIsBusyWhileSending();
     void packingFailureRestoresTheWindow();
+    void damagedDatabaseIsNotSent_data();
+    void damagedDatabaseIsNotSent();
 
 private:
     void configure(TestEnv& env, const QString& password = {});
@@ -304,6 +306,57 @@ void TestEnviar::packingFailureRestoresTheWindow() {
     w.TBenviar->click();
     QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
     QCOMPARE(remoteFiles().size(), 1);
+}
+
+void TestEnviar::damagedDatabaseIsNotSent_data() {
+    QTest::addColumn<bool>("onDisk");
+    // Bytes changed on disk: the page no longer decrypts.
+    QTest::newRow("page garbled on disk") << true;
+    // Every page decrypts, but an index's tree runs into a table's pages.
+    QTest::newRow("index over a table's pages") << false;
+}
+
+void TestEnviar::damagedDatabaseIsNotSent() {
+    QFETCH(bool, onDisk);
+    TestEnv env;
+    configure(env);
+    freshTolvarem();
+    auto* db = DMdatos->BDID;
+    db->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
+    // Enough pupils that the last pages of the file are theirs, not the school's.
+    for (int i = 0; i < 300; ++i) env.addPupil(QString::number(100000 + i), "6", "A", i + 1);
+    db->disconnect();
+    if (onDisk) {
+        QFile f(env.databasePath());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() - 600));
+        QVERIFY(f.write(QByteArray(16, '\x5a')) == 16);
+    } else {
+        db->connect();
+        db->exec("PRAGMA writable_schema = ON");
+        db->exec(
+            "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master WHERE "
+            "name = 'alumnos') WHERE name = 'alux'");
+        db->exec("PRAGMA writable_schema = OFF");
+        db->disconnect();
+    }
+    db->connect();  // the damage does not show at opening
+
+    TFrmPrincipal w;
+    w.TBenviar->click();
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).caption, Send::kCaption);
+    QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
+    // The file, what to do, and the check's finding after it.
+    const QString withoutFinding = Send::baseDanada(env.databasePath(), QString());
+    QVERIFY2(shown.at(0).text.startsWith(withoutFinding), qPrintable(shown.at(0).text));
+    QVERIFY(shown.at(0).text.size() > withoutFinding.size());
+    QVERIFY(remoteFiles().isEmpty());
+    QCOMPARE(QDir(env.installDir()).entryList({"*.zip*"}, QDir::Files).size(), 0);
+    QVERIFY(db->connected());
+    QVERIFY(w.ToolBar1->isEnabled());
+    QVERIFY(w.Lavison->isHidden());
 }
 
 QTEST_MAIN(TestEnviar)
