@@ -364,7 +364,17 @@ void TFrmPrincipal::TBenviarClick() {
         return;
     }
     if (!databaseSound()) return;
-    if (conexionftpNEW() == QLatin1String("0")) {
+    QString connected;
+    try {
+        connected = conexionftpNEW();
+    } catch (const HostKeyChangedError& e) {
+        // Not the generic "no connection": the server is not the one this
+        // computer knows, and only the authority can say whether it is theirs.
+        Dialogs::show(this, QMessageBox::Critical, Send::kCaption,
+                      Send::identidadCambiada(e.fingerprint(), Settings::filePath()));
+        return;
+    }
+    if (connected == QLatin1String("0")) {
         Dialogs::plainMessage(Send::kNoConexion);
         return;
     }
@@ -417,6 +427,9 @@ QString TFrmPrincipal::conexionftpNEW() {
         QDir().mkpath(Settings::keyStorageDir());
         m_sftp = std::make_unique<SftpUploader>(config);
         m_sftp->ensureConnected();
+    } catch (const HostKeyChangedError&) {
+        if (m_sftp) m_sftp->disconnect();
+        throw;  // the caller explains it
     } catch (const ConnectionError&) {
         Dialogs::show(this, QMessageBox::Critical, QStringLiteral("Error"), Send::kNoConexionError);
         if (m_sftp) m_sftp->disconnect();

@@ -26,6 +26,21 @@ QString baseDanada(const QString& databasePath, const QString& detail) {
         .arg(QDir::toNativeSeparators(databasePath), detail);
 }
 
+QString identidadCambiada(const QString& fingerprint, const QString& settingsFile) {
+    return QStringLiteral(
+               "No se han enviado los datos: la identidad del servidor de la Consejería ha "
+               "cambiado.\n\n"
+               "El servidor presenta una clave distinta de la que este equipo tiene registrada. "
+               "Puede deberse a un cambio en el servidor o a que otro equipo se hace pasar por "
+               "él.\n\n"
+               "Huella de la clave recibida:\n%1\n\n"
+               "Envíe esta huella a la dirección de correo electrónico que aparece en la parte "
+               "inferior del programa para que la Consejería confirme si es la de su servidor. "
+               "Solo si la confirma, el administrador del equipo podrá aceptarla escribiéndola "
+               "en el valor «hostkey» de la sección [sftp] del archivo de configuración %2.")
+        .arg(fingerprint, QDir::toNativeSeparators(settingsFile));
+}
+
 QString archivePath(const QString& folder, const QString& codigo) {
     return folder + QLatin1Char('/') + codigo + QStringLiteral(".zip");
 }

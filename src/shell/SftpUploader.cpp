@@ -105,6 +105,10 @@ struct SftpUploader::Impl {
         disconnect();
         throw ConnectionError(text);
     }
+    [[noreturn]] void failKeyChanged(const QString& text) {
+        disconnect();
+        throw HostKeyChangedError(text, fingerprint);
+    }
 
     void connect();
     void checkHostKey();
@@ -170,7 +174,7 @@ void SftpUploader::Impl::checkHostKey() {
     if (!cfg.pinnedKey.isEmpty()) {
         // A pinned key alone decides.
         if (bareFingerprint(cfg.pinnedKey) != bareFingerprint(fingerprint))
-            failConnection(QStringLiteral("La clave del servidor (%1) no es la clave fijada en la "
+            failKeyChanged(QStringLiteral("La clave del servidor (%1) no es la clave fijada en la "
                                           "configuración: conexión rechazada.")
                                .arg(fingerprint));
         return;
@@ -190,7 +194,7 @@ void SftpUploader::Impl::checkHostKey() {
         }
         case SSH_KNOWN_HOSTS_CHANGED:
         case SSH_KNOWN_HOSTS_OTHER:
-            failConnection(
+            failKeyChanged(
                 QStringLiteral("La clave del servidor (%1) ha cambiado desde la guardada en "
                                "%2: conexión rechazada.")
                     .arg(fingerprint, QDir::toNativeSeparators(cfg.knownHostsFile)));

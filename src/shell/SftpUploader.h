@@ -13,6 +13,19 @@ public:
     using Error::Error;
 };
 
+// The server showed a key other than the one recorded at the first
+// connection (or pinned in the settings): its identity changed, and the
+// connection was refused. Carries the fingerprint of the key it showed.
+class HostKeyChangedError : public ConnectionError {
+public:
+    HostKeyChangedError(const QString& message, const QString& fingerprint)
+        : ConnectionError(message), m_fingerprint(fingerprint) {}
+    QString fingerprint() const { return m_fingerprint; }
+
+private:
+    QString m_fingerprint;
+};
+
 // The upload failed after the connection was made: remote folder missing,
 // channel lost, write refused, size not confirmed. The window answers with
 // "No existe la carpeta solicitada".
@@ -57,8 +70,8 @@ public:
     // Makes sure the connection is up (connecting afresh when it is not) and
     // an SFTP channel is open. Throws ConnectionError, leaving the client
     // disconnected, when the connection cannot be made or the server's key is
-    // refused; throws Error when only the SFTP channel cannot be started (the
-    // connection stays up).
+    // refused (HostKeyChangedError when it is not the known one); throws Error when only the SFTP
+    // channel cannot be started (the connection stays up).
     void ensureConnected();
 
     // Real path of the login folder on the server. Throws TransferError.

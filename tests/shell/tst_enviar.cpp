@@ -167,14 +167,29 @@ void TestEnviar::changedHostKeyIsRefused() {
     freshTolvarem();
     QVERIFY2(m_sshd.restartWithNewHostKey(), qPrintable(m_sshd.failure()));
 
-    // The same window, whose kept connection the restart ended, and a new one.
+    // The same window, whose kept connection the restart ended, and a new
+    // one: the server's identity changed, with the key it showed.
+    const QString fingerprint = m_sshd.hostKeyFingerprint();
+    for (TFrmPrincipal* window : {&w, new TFrmPrincipal}) {
+        window->TBenviar->click();
+        const auto shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).caption, Send::kCaption);
+        QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
+        QCOMPARE(shown.at(0).text, Send::identidadCambiada(fingerprint, Settings::filePath()));
+        QVERIFY(shown.at(0).text.contains(fingerprint));
+        QVERIFY(remoteFiles().isEmpty());
+        QVERIFY(QDir(env.installDir()).entryList({"*.zip"}, QDir::Files).isEmpty());
+        QVERIFY(DMdatos->BDID->connected());
+        if (window != &w) delete window;
+    }
+
+    // Once the authority confirms it, the administrator writes it into the
+    // settings, as the README says, and the send goes through.
+    env.setSetting(Settings::kSftpHostKey, fingerprint);
     w.TBenviar->click();
-    expectConnectionMessages(env);
-    TFrmPrincipal fresh;
-    fresh.TBenviar->click();
-    expectConnectionMessages(env);
-    QVERIFY(remoteFiles().isEmpty());
-    QVERIFY(DMdatos->BDID->connected());
+    QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
+    QCOMPARE(remoteFiles().size(), 1);
 }
 
 void TestEnviar::failedUploadKeepsTheArchiveForTheNextSend_data() {

@@ -52,6 +52,19 @@ QString expectThrow(F body) {
     return QStringLiteral("NOTHING THROWN");
 }
 
+// Connects, expecting the server's key to be refused as changed; returns the
+// fingerprint the refusal names.
+QString keyChangeSeen(SftpUploader& up) {
+    try {
+        up.ensureConnected();
+    } catch (const HostKeyChangedError& e) {
+        return e.fingerprint();
+    } catch (const Error& e) {
+        return QStringLiteral("WRONG KIND: ") + e.message();
+    }
+    return QStringLiteral("NOTHING THROWN");
+}
+
 }  // namespace
 
 class TestSendSftp : public QObject {
@@ -262,8 +275,7 @@ void TestSendSftp::pinnedKey() {
     }
     cfg.pinnedKey = "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
     SftpUploader up(cfg);
-    const QString msg = expectThrow<ConnectionError>([&] { up.ensureConnected(); });
-    QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
+    QCOMPARE(keyChangeSeen(up), m_sshd.hostKeyFingerprint());
     QVERIFY(!up.isConnected());
 }
 
@@ -277,8 +289,7 @@ void TestSendSftp::changedHostKeyRefused() {
     QVERIFY2(m_sshd.restartWithNewHostKey(), qPrintable(m_sshd.failure()));
 
     SftpUploader up(m_sshd.config(knownHosts()));
-    const QString msg = expectThrow<ConnectionError>([&] { up.ensureConnected(); });
-    QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
+    QCOMPARE(keyChangeSeen(up), m_sshd.hostKeyFingerprint());
     QVERIFY(!up.isConnected());
     QCOMPARE(readFile(knownHosts()), recorded);  // the recorded key is kept
 }
