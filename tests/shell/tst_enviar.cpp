@@ -202,13 +202,11 @@ void TestEnviar::failedUploadKeepsTheArchiveForTheNextSend() {
     QFETCH(bool, folderFull);
     TestEnv env;
     configure(env);
-    if (!folderFull) {
+    if (folderFull)
+        TOLVANER_PEER_NEEDED(m_sshd.setSmallTolvarem(8),
+                             "small remote folder: " + m_sshd.failure());
+    else
         m_sshd.setTolvarem(false);
-    } else if (!m_sshd.setSmallTolvarem(8)) {
-        const QByteArray why = ("small remote folder: " + m_sshd.failure()).toUtf8();
-        if (SshdFixture::peersRequired()) QFAIL(why.constData());
-        QSKIP(why.constData());
-    }
     DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
     TFrmPrincipal w;
     w.TBenviar->click();

@@ -166,11 +166,9 @@ void TestSendSftp::failedUploadLeavesNothingUnderTheFinalName_data() {
 
 void TestSendSftp::failedUploadLeavesNothingUnderTheFinalName() {
     QFETCH(bool, killConnection);
-    if (!killConnection && !m_sshd.setSmallTolvarem(256)) {
-        const QByteArray why = ("small remote folder: " + m_sshd.failure()).toUtf8();
-        if (SshdFixture::peersRequired()) QFAIL(why.constData());
-        QSKIP(why.constData());
-    }
+    if (!killConnection)
+        TOLVANER_PEER_NEEDED(m_sshd.setSmallTolvarem(256),
+                             "small remote folder: " + m_sshd.failure());
     const QString name = "12345678201605160905.zip";
     const QString target = m_sshd.tolvaremDir() + "/" + name;
     SftpUploader up(m_sshd.config(knownHosts()));

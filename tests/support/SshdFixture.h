@@ -85,13 +85,17 @@ private:
     int m_port = 0;
 };
 
-// Starts the fixture or ends the test: a skip with the reason, or a failure
-// when the environment requires the peer.
-#define TOLVANER_START_SSHD(fixture)                                            \
-    do {                                                                        \
-        if (!(fixture).start()) {                                               \
-            const QByteArray why__ = ("sshd: " + (fixture).failure()).toUtf8(); \
-            if (SshdFixture::peersRequired()) QFAIL(why__.constData());         \
-            QSKIP(why__.constData());                                           \
-        }                                                                       \
+// Ends the test when a set-up of the peer failed: a skip with the reason, or a
+// failure when the environment requires every peer.
+#define TOLVANER_PEER_NEEDED(done, why)                                 \
+    do {                                                                \
+        if (!(done)) {                                                  \
+            const QByteArray why__ = QString(why).toUtf8();             \
+            if (SshdFixture::peersRequired()) QFAIL(why__.constData()); \
+            QSKIP(why__.constData());                                   \
+        }                                                               \
     } while (0)
+
+// Starts the fixture or ends the test.
+#define TOLVANER_START_SSHD(fixture) \
+    TOLVANER_PEER_NEEDED((fixture).start(), "sshd: " + (fixture).failure())
