@@ -337,7 +337,11 @@ void TestEnviar::damagedDatabaseIsNotSent() {
     auto* db = DMdatos->BDID;
     db->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
     // Enough pupils that the last pages of the file are theirs, not the school's.
-    for (int i = 0; i < 300; ++i) env.addPupil(QString::number(100000 + i), "6", "A", i + 1);
+    {
+        Transaction t(*db);
+        for (int i = 0; i < 300; ++i) env.addPupil(QString::number(100000 + i), "6", "A", i + 1);
+        t.commit();
+    }
     db->disconnect();
     if (onDisk) {
         QFile f(env.databasePath());
