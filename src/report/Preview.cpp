@@ -14,6 +14,7 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -121,7 +122,17 @@ public:
         if (it == cache_.end()) {
             const Page& page = doc_.pages[size_t(index.row())];
             const double dpi = kWidth * ReportUnits::kPerInch / page.size().width();
-            it = cache_.insert(index.row(), QPixmap::fromImage(renderPage(page, dpi)));
+            // The same picture when chosen: the list marks the choice
+            // around it, not over the page.
+            QImage image = renderPage(page, dpi);
+            QPainter edge(&image);  // white paper on a white list
+            edge.setPen(Qt::gray);
+            edge.drawRect(image.rect().adjusted(0, 0, -1, -1));
+            edge.end();
+            const QPixmap pixmap = QPixmap::fromImage(image);
+            QIcon icon(pixmap);
+            icon.addPixmap(pixmap, QIcon::Selected);
+            it = cache_.insert(index.row(), icon);
         }
         return *it;
     }
@@ -137,7 +148,7 @@ public:
 
 private:
     const Document& doc_;
-    mutable QHash<int, QPixmap> cache_;
+    mutable QHash<int, QIcon> cache_;
 };
 
 // Marks the found text over the preview's pages: a child of the view's
@@ -179,8 +190,13 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     printer_->setFullPage(true);
     if (!doc_.pages.empty()) printer_->setPageLayout(doc_.pages.front().layout());
 
-    auto* bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("previewToolBar"));
+    // Two rows of tools, so that every one shows on a common screen: the
+    // report's (print, files, export) over the view's.
+    auto* reportBar = new QToolBar(this);
+    reportBar->setObjectName(QStringLiteral("previewToolBar"));
+    auto* viewBar = new QToolBar(this);
+    viewBar->setObjectName(QStringLiteral("viewToolBar"));
+    QToolBar* bar = reportBar;
     view_ = new QPrintPreviewWidget(printer_.get(), this);
     view_->setObjectName(QStringLiteral("previewView"));
     pageLabel_ = new QLabel(this);
@@ -224,13 +240,6 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     })->setIconText(QStringLiteral("Exportar..."));
     add("actQuickExport", QStringLiteral("Exportación rápida"), [this] { quickExport(); });
     bar->addSeparator();
-    add("actZoomIn", QStringLiteral("Acercar"), [this] { view_->zoomIn(); });
-    add("actZoomOut", QStringLiteral("Alejar"), [this] { view_->zoomOut(); });
-    add("actZoom100", QStringLiteral("100 %"), [this] { view_->setZoomFactor(1.0); });
-    add("actFitWidth", QStringLiteral("Ancho de página"), [this] { view_->fitToWidth(); });
-    add("actFitPage", QStringLiteral("Página completa"), [this] { view_->fitInView(); });
-    bar->addSeparator();
-
     QAction* findAction = toggle("actFind", QStringLiteral("Buscar"), [this](bool on) {
         findBar_->setVisible(on);
         if (on) {
@@ -245,6 +254,20 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     });
     findAction->setShortcut(QKeySequence::Find);
     bar->addAction(findAction);
+    editAction_ = toggle("actEdit", QStringLiteral("Editar"), [this](bool) {});
+    editAction_->setToolTip(QStringLiteral("Pulse sobre un texto de la página para corregirlo"));
+    bar->addAction(editAction_);
+    bar->addSeparator();
+    add("actClose", QStringLiteral("Cerrar"), [this] { accept(); });
+
+    bar = viewBar;
+    add("actZoomIn", QStringLiteral("Acercar"), [this] { view_->zoomIn(); });
+    add("actZoomOut", QStringLiteral("Alejar"), [this] { view_->zoomOut(); });
+    add("actZoom100", QStringLiteral("100 %"), [this] { view_->setZoomFactor(1.0); });
+    add("actFitWidth", QStringLiteral("Ancho de página"), [this] { view_->fitToWidth(); });
+    add("actFitPage", QStringLiteral("Página completa"), [this] { view_->fitInView(); });
+    bar->addSeparator();
+
     QAction* outlineAction = toggle("actOutline", QStringLiteral("Esquema"), [this](bool on) {
         outline_->setVisible(on);
         side_->setVisible(on || thumbnails_->isVisible());
@@ -272,9 +295,6 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     toolsButton->setMenu(tools);
     toolsButton->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(toolsButton);
-    editAction_ = toggle("actEdit", QStringLiteral("Editar"), [this](bool) {});
-    editAction_->setToolTip(QStringLiteral("Pulse sobre un texto de la página para corregirlo"));
-    bar->addAction(editAction_);
     bar->addSeparator();
 
     add("actFirst", QStringLiteral("Primera"), [this] { view_->setCurrentPage(1); });
@@ -284,8 +304,6 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
         [this] { view_->setCurrentPage(std::min(pageCount(), view_->currentPage() + 1)); });
     add("actLast", QStringLiteral("Última"), [this] { view_->setCurrentPage(pageCount()); });
     bar->addWidget(pageLabel_);
-    bar->addSeparator();
-    add("actClose", QStringLiteral("Cerrar"), [this] { accept(); });
 
     // The find bar, under the tools.
     findBar_ = new QWidget(this);
@@ -361,17 +379,14 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     });
     connect(view_, &QPrintPreviewWidget::previewChanged, this, [this] {
         updatePageLabel();
-        if (thumbnails_->isVisible()) {
-            const QSignalBlocker quiet(thumbnails_->selectionModel());
-            thumbnails_->setCurrentIndex(thumbModel_->index(currentPage() - 1));
-        }
         if (overlay_) overlay_->follow();
     });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(bar);
+    layout->addWidget(reportBar);
+    layout->addWidget(viewBar);
     layout->addWidget(findBar_);
     layout->addWidget(split, 1);
 
@@ -395,8 +410,13 @@ PreviewWindow::~PreviewWindow() = default;
 int PreviewWindow::currentPage() const { return view_->currentPage(); }
 int PreviewWindow::pageCount() const { return int(doc_.pages.size()); }
 
+// The page shown changed: its number, and its thumbnail chosen.
 void PreviewWindow::updatePageLabel() {
     pageLabel_->setText(QStringLiteral("  Página %1 de %2  ").arg(currentPage()).arg(pageCount()));
+    if (thumbnails_ && thumbnails_->isVisible()) {
+        const QSignalBlocker quiet(thumbnails_->selectionModel());
+        thumbnails_->setCurrentIndex(thumbModel_->index(currentPage() - 1));
+    }
 }
 
 // After the document was opened or replaced: the outline, thumbnails and

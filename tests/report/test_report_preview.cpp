@@ -420,13 +420,20 @@ private slots:
         QVERIFY(thumbs->isVisible());
         QTRY_VERIFY(thumbs->viewport()->height() > 50);
         QCOMPARE(thumbs->model()->rowCount(), 4);
-        const QPixmap small =
-            thumbs->model()->index(3, 0).data(Qt::DecorationRole).value<QPixmap>();
+        const QSize small = thumbs->model()
+                                ->index(3, 0)
+                                .data(Qt::DecorationRole)
+                                .value<QIcon>()
+                                .availableSizes()
+                                .value(0);
         QCOMPARE(small.width(), 120);
-        QVERIFY(small.height() < small.width());  // the landscape page
+        QVERIFY(small.height() < small.width());                      // the landscape page
+        QCOMPARE(thumbs->currentIndex().row(), w.currentPage() - 1);  // the page shown
         QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, {},
                           thumbs->visualRect(thumbs->model()->index(2, 0)).center());
         QCOMPARE(w.currentPage(), 3);
+        w.showPlace(0);
+        QCOMPARE(thumbs->currentIndex().row(), 0);
 
         w.findChild<QAction*>("actOutline")->trigger();
         w.findChild<QAction*>("actThumbnails")->trigger();
