@@ -51,11 +51,5 @@ private:
 
 // Starts the fixture or ends the test: a skip with the reason, or a failure
 // when the environment requires the peer (CI).
-#define TOLVANER_START_CUPS(fixture)                                             \
-    do {                                                                         \
-        if (!(fixture).start()) {                                                \
-            const QByteArray why__ = ("cupsd: " + (fixture).failure()).toUtf8(); \
-            if (SshdFixture::peersRequired()) QFAIL(why__.constData());          \
-            QSKIP(why__.constData());                                            \
-        }                                                                        \
-    } while (0)
+#define TOLVANER_START_CUPS(fixture) \
+    TOLVANER_PEER_NEEDED((fixture).start(), "cupsd: " + (fixture).failure())
