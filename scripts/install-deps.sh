@@ -12,8 +12,9 @@ PACKAGES=(
   fonts-liberation
   unixodbc unixodbc-dev libsqliteodbc sqlite3
   openssh-server openssh-client
-  zip unzip poppler-utils xvfb xauth
+  zip unzip poppler-utils xvfb xauth x11-utils
   procps
+  cups cups-client printer-driver-cups-pdf libqt6printsupport6
 )
 
 missing=()

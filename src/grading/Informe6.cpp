@@ -220,10 +220,12 @@ Report::Document Frxinfor6(Report::RowSource& rows, const QByteArray& blason,
     d.pageFooter = [&](Band& b) {
         auto& t = b.text({0, 0, kWidth, 62}, kPie, Font::px(12), Qt::AlignJustify | Qt::AlignTop);
         t.name = QStringLiteral("PageFooter1");
+        t.wordWrap = true;
     };
 
     d.rows = &rows;
     d.masterData = [&](Band& b) {
+        b.outline = rows.text(QStringLiteral("alumno"));
         // MasterData1OnBeforePrint: the pupil's sex words.
         const QString sexo = rows.text(QStringLiteral("sexo"));
         QString memo6;  // the sex word cell
@@ -332,6 +334,7 @@ Report::Document Frxinfor6(Report::RowSource& rows, const QByteArray& blason,
                           QStringLiteral("OBSERVACIONES:\n") + rows.text(QStringLiteral("observa")),
                           Font::px(13)));
         obs.name = QStringLiteral("observa");
+        obs.wordWrap = true;
         obs.gapX = 6;
         obs.gapY = 4;
         b.height = 672;
