@@ -9,6 +9,7 @@
 #include <future>
 #include <mutex>
 
+#include "data/DatabaseKey.h"
 #include "data/Dataset.h"
 #include "platform/Error.h"
 #include "platform/FileLock.h"
@@ -96,16 +97,15 @@ QString engineText(sqlite3* db, int code) {
     return QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
 }
 
-// Opens and unlocks a file, reading it once: a wrong key or a damaged file
-// shows at the first read. Never creates a file. On failure returns nullptr
-// and, when asked, the error the school reads.
-sqlite3* openKeyed(const QString& path, const QString& key, QString* error = nullptr) {
+// Opens and unlocks a file with the key text given, reading it once: a wrong
+// key or a damaged file shows at the first read. Never creates a file. On
+// failure returns nullptr and, when asked, the error the school reads.
+sqlite3* openWith(const QString& path, const QByteArray& key, QString* error) {
     sqlite3* db = nullptr;
     const QByteArray file = QFile::encodeName(path);
     int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc == SQLITE_OK) {
-        const QByteArray k = key.toUtf8();
-        sqlite3_key(db, k.constData(), k.size());
+        sqlite3_key(db, key.constData(), int(key.size()));
         rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
     if (rc == SQLITE_OK) return db;
@@ -114,10 +114,33 @@ sqlite3* openKeyed(const QString& path, const QString& key, QString* error = nul
     return nullptr;
 }
 
+// Opens a file with its passphrase through the raw key: the one derived
+// earlier for this file's salt and passphrase when there is one, else the
+// one derived now and kept for the next time.
+sqlite3* openKeyed(const QString& path, const QString& passphrase, bool rememberKey,
+                   QString* error = nullptr) {
+    const QByteArray pass = passphrase.toUtf8();
+    const QByteArray salt = DatabaseKey::fileSalt(path);
+    if (salt.isEmpty() || DatabaseKey::isRawKeyText(pass)) return openWith(path, pass, error);
+    const QByteArray known = DatabaseKey::known(salt, pass, rememberKey);
+    if (!known.isEmpty()) {
+        if (sqlite3* db = openWith(path, DatabaseKey::rawKeyText(known), nullptr)) {
+            DatabaseKey::remember(salt, pass, known, rememberKey);
+            return db;
+        }
+    }
+    const QByteArray key = DatabaseKey::derive(pass, salt);
+    if (key.isEmpty()) return openWith(path, pass, error);
+    sqlite3* db = openWith(path, DatabaseKey::rawKeyText(key), error);
+    if (db) DatabaseKey::remember(salt, pass, key, rememberKey);
+    return db;
+}
+
 struct Prefetch {
     std::mutex lock;
     QString path;
     QString key;
+    bool rememberKey = false;
     std::future<sqlite3*> handle;
 };
 
@@ -127,12 +150,12 @@ Prefetch& prefetched() {
 }
 
 // The prefetched handle for this path and key, if any.
-sqlite3* takePrefetched(const QString& path, const QString& key) {
+sqlite3* takePrefetched(const QString& path, const QString& key, bool rememberKey) {
     Prefetch& p = prefetched();
     std::lock_guard<std::mutex> guard(p.lock);
     if (!p.handle.valid()) return nullptr;
     sqlite3* db = p.handle.get();
-    const bool same = p.path == path && p.key == key;
+    const bool same = p.path == path && p.key == key && p.rememberKey == rememberKey;
     p.path.clear();
     p.key.clear();
     if (!same && db) {
@@ -144,18 +167,20 @@ sqlite3* takePrefetched(const QString& path, const QString& key) {
 
 }  // namespace
 
-void Database::prefetch(const QString& path, const QString& key) {
+void Database::prefetch(const QString& path, const QString& key, bool rememberKey) {
     Prefetch& p = prefetched();
     std::lock_guard<std::mutex> guard(p.lock);
     if (p.handle.valid()) return;
     p.path = path;
     p.key = key;
-    p.handle = std::async(std::launch::async, [path, key] { return openKeyed(path, key); });
+    p.rememberKey = rememberKey;
+    p.handle = std::async(std::launch::async,
+                          [path, key, rememberKey] { return openKeyed(path, key, rememberKey); });
 }
 
 void Database::connect() {
     if (m_db) return;
-    sqlite3* db = takePrefetched(m_path, m_key);
+    sqlite3* db = takePrefetched(m_path, m_key, m_rememberKey);
     if (db && !QFile::exists(m_path)) {
         sqlite3_close(db);
         db = nullptr;
@@ -165,7 +190,7 @@ void Database::connect() {
             throw Error(QStringLiteral("El archivo de base de datos no existe: %1")
                             .arg(nativePath(m_path)));
         QString error;
-        db = openKeyed(m_path, m_key, &error);
+        db = openKeyed(m_path, m_key, m_rememberKey, &error);
         if (!db) throw Error(error);
     }
     sqlite3_busy_timeout(db, 2000);

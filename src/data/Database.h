@@ -30,6 +30,9 @@ public:
     // (Settings::inUseLockPath), so that the installer sees that a program
     // has this database open, whatever folder that program runs from.
     void setMarksInUse(bool on) { m_marksInUse = on; }
+    // Keep the raw key derived from the passphrase in the settings file, so
+    // that the next start opens the file without deriving it again.
+    void setRememberKey(bool on) { m_rememberKey = on; }
 
     // Opens the file; nothing happens when already connected.
     void connect();
@@ -73,11 +76,11 @@ public:
     [[noreturn]] void raise(int code) const;
 
     // Starts opening the file with the key in the background: deriving the
-    // key takes a while, and start-up can do other work meanwhile. The next
-    // connect() of a Database with the same path and key takes the opened
-    // file; whatever goes wrong here is found again, and reported, by that
-    // connect().
-    static void prefetch(const QString& path, const QString& key);
+    // key, when it is not known yet, takes a while, and start-up can do other
+    // work meanwhile. The next connect() of a Database with the same path,
+    // key and keeping of the key takes the opened file; whatever goes wrong
+    // here is found again, and reported, by that connect().
+    static void prefetch(const QString& path, const QString& key, bool rememberKey);
 
     // Creates a new encrypted database file at path holding the given script.
     // Refuses when the file exists.
@@ -90,6 +93,7 @@ private:
     QString m_key;
     QStringList m_requiredTables;
     bool m_marksInUse = false;
+    bool m_rememberKey = false;
     sqlite3* m_db = nullptr;
     std::unique_ptr<FileLock> m_inUse;
     int m_transactionDepth = 0;

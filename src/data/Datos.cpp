@@ -36,6 +36,7 @@ TDMdatos::TDMdatos(const QString& path, const QString& key, QObject* parent) : Q
                              QStringLiteral("Observa6"), QStringLiteral("Observacentro"),
                              QStringLiteral("Escudo"), QStringLiteral("temporal")});
     BDID->setMarksInUse(true);
+    BDID->setRememberKey(true);
 
     Q3 = make<Query>(this, "Q3", BDID);
     Q3->setSql(QString::fromLatin1(kQ3Sql));

@@ -1,6 +1,7 @@
 #include "platform/Settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include "platform/Error.h"
@@ -20,6 +21,15 @@ std::unique_ptr<QSettings> open() {
 
 QString value(const char* key, const QString& fallback) {
     return open()->value(key, fallback).toString();
+}
+
+bool setValue(const char* key, const QString& value) {
+    auto s = open();
+    s->setValue(QLatin1String(key), value);
+    s->sync();
+    if (s->status() != QSettings::NoError) return false;
+    // It holds secrets.
+    return QFile::setPermissions(filePath(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 QString secret(const char* key) {

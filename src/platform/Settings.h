@@ -12,12 +12,16 @@ namespace Settings {
 inline constexpr const char* kInstallDir = "paths/install";
 inline constexpr const char* kStagingDir = "paths/staging";
 inline constexpr const char* kDatabaseKey = "database/key";
+// The raw key derived from the database key for the installed file (written
+// by the program; see DatabaseKey).
+inline constexpr const char* kDatabaseRawKey = "database/rawkey";
 inline constexpr const char* kArchivePassword = "archive/password";
 inline constexpr const char* kSftpHost = "sftp/host";
 inline constexpr const char* kSftpPort = "sftp/port";
 inline constexpr const char* kSftpUser = "sftp/user";
 inline constexpr const char* kSftpPassword = "sftp/password";
-inline constexpr const char* kSftpHostKey = "sftp/hostkey";  // optional pinned key (SHA256 fingerprint)
+inline constexpr const char* kSftpHostKey =
+    "sftp/hostkey";  // optional pinned key (SHA256 fingerprint)
 inline constexpr const char* kSftpTimeout = "sftp/timeout";  // seconds
 inline constexpr const char* kEscuelaDriver = "escuela/driver";
 inline constexpr const char* kEscuelaDatabase = "escuela/database";
@@ -35,6 +39,10 @@ QString filePath();
 std::unique_ptr<QSettings> open();
 
 QString value(const char* key, const QString& fallback = {});
+
+// Writes one value into the settings file, which stays readable by its owner
+// only. False when the file cannot be written.
+bool setValue(const char* key, const QString& value);
 
 // A secret: throws Error naming the key (never the value) when it is unset.
 QString secret(const char* key);

@@ -35,10 +35,12 @@ int run(int argc, char** argv) {
         guardError = e.message();
     }
     if (refused) return 0;
-    // Unlocking the database is slow: it runs while the window is built.
+    // Unlocking the database is slow when its key must be derived (a new
+    // database): it runs while the window is built.
     if (guardError.isEmpty()) {
         try {
-            Database::prefetch(Settings::databasePath(), Settings::secret(Settings::kDatabaseKey));
+            Database::prefetch(Settings::databasePath(), Settings::secret(Settings::kDatabaseKey),
+                               true);
         } catch (const Error&) {
             // A missing key is reported when the data module is created.
         }

@@ -1,10 +1,14 @@
+#include <sqlite3.h>
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "data/DatabaseKey.h"
 #include "data/Datos.h"
 #include "data/DeliveredDatabase.h"
 #include "platform/Error.h"
+#include "platform/Settings.h"
 #include "support/Faults.h"
 #include "support/TestEnv.h"
 
@@ -15,6 +19,27 @@ QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+// Opens the file as the authority does, with the passphrase alone, and
+// counts the pupils; -1 when the file does not open.
+int pupilsWithPassphrase(const QString& path, const QString& passphrase) {
+    sqlite3* db = nullptr;
+    int n = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+        SQLITE_OK) {
+        const QByteArray k = passphrase.toUtf8();
+        sqlite3_key(db, k.constData(), int(k.size()));
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM alumnos", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+QString keptKey() { return Settings::value(Settings::kDatabaseRawKey); }
+
 }  // namespace
 
 class TestData : public QObject {
@@ -24,6 +49,9 @@ private slots:
     void wrongKeyAndMissingFileAreClearErrors();
     void engineFailuresAreToldInSpanish_data();
     void engineFailuresAreToldInSpanish();
+    void keyIsDerivedOnceAndTheFileStaysAsTheAuthorityReadsIt();
+    void keptKeyNeverOpensWithAnotherPassphrase_data();
+    void keptKeyNeverOpensWithAnotherPassphrase();
     void componentsStartClosedAndMemTablesOpenEmpty();
     void namesMatchWithoutRegardToCase();
     void scratchQueryLeftOpenIsClosedByNextUse();
@@ -196,6 +224,105 @@ void TestData::engineFailuresAreToldInSpanish() {
     readOnly.reset();
     if (disk) disk->release();
     QCOMPARE(fileBytes(path), before);
+}
+
+// The engine's slow derivation of the key from the passphrase runs once for
+// a file; later starts and reconnects open it with the key kept beside the
+// passphrase. The file keeps its salt and passphrase, also after writes and
+// compaction.
+void TestData::keyIsDerivedOnceAndTheFileStaysAsTheAuthorityReadsIt() {
+    TestEnv env(TestEnv::NoDataModule);
+    const QByteArray salt = DatabaseKey::fileSalt(env.databasePath());
+    QCOMPARE(salt.size(), DatabaseKey::kSaltSize);
+    DatabaseKey::forgetInMemory();
+    const int before = DatabaseKey::derivations();
+    env.createDataModule();
+    QCOMPARE(DatabaseKey::derivations(), before + 1);
+    QVERIFY(!keptKey().isEmpty());
+    QVERIFY(!keptKey().contains(env.key()));
+    QCOMPARE(QFile::permissions(env.configPath()) & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(Settings::value(Settings::kDatabaseKey), env.key());
+
+    // A new start of the program, then its reconnects and compaction.
+    DatabaseKey::forgetInMemory();
+    env.createDataModule();
+    env.addPupil("1", "6", "A", 1);
+    auto* db = DMdatos->BDID;
+    db->disconnect();
+    db->compact();
+    db->connect();
+    env.addPupil("2", "6", "A", 2);
+    db->disconnect();
+    QCOMPARE(DatabaseKey::derivations(), before + 1);
+
+    QCOMPARE(DatabaseKey::fileSalt(env.databasePath()), salt);
+    QCOMPARE(pupilsWithPassphrase(env.databasePath(), env.key()), 2);
+    QCOMPARE(pupilsWithPassphrase(env.databasePath(), "otraclaveotraclave"), -1);
+}
+
+void TestData::keptKeyNeverOpensWithAnotherPassphrase_data() {
+    QTest::addColumn<QString>("kept");  // what the settings hold when the program starts
+    QTest::addColumn<bool>("rightPassphrase");
+    QTest::addColumn<bool>("derives");  // whether the key is derived again
+
+    // The settings' passphrase changed since the key was kept.
+    QTest::newRow("kept for this file, wrong passphrase") << "this" << false << true;
+    // A new database was installed: its salt is another.
+    QTest::newRow("kept for another file") << "other" << true << true;
+    QTest::newRow("kept key spoilt") << "spoilt" << true << true;
+    QTest::newRow("kept for this file") << "this" << true << false;
+}
+
+void TestData::keptKeyNeverOpensWithAnotherPassphrase() {
+    QFETCH(QString, kept);
+    QFETCH(bool, rightPassphrase);
+    QFETCH(bool, derives);
+    TestEnv env(TestEnv::NoDataModule);
+    if (kept == "other") {
+        const QString other = env.root() + "/other.ABS";
+        DeliveredDatabase::create(other, env.key());
+        TDMdatos dm(other, env.key());
+    } else {
+        TDMdatos dm(env.databasePath(), env.key());
+    }
+    QVERIFY(!keptKey().isEmpty());
+    if (kept == "spoilt") {
+        QStringList parts = keptKey().split(':');
+        parts.last() = QString(64, QLatin1Char('0'));
+        env.setSetting(Settings::kDatabaseRawKey, parts.join(':'));
+    }
+    const QByteArray before = fileBytes(env.databasePath());
+    DatabaseKey::forgetInMemory();
+    const int derived = DatabaseKey::derivations();
+
+    const QString passphrase = rightPassphrase ? env.key() : QString("otraclaveotraclave");
+    QString message;
+    try {
+        TDMdatos dm(env.databasePath(), passphrase);
+        QCOMPARE(dm.BDID->select("SELECT count(*) FROM Observacentro").at(0).value(0).toInt(), 2);
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    QCOMPARE(DatabaseKey::derivations(), derived + (derives ? 1 : 0));
+    if (rightPassphrase) {
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        // The key kept now is the one of this file.
+        QCOMPARE(keptKey().section(':', 0, 0),
+                 QString(DatabaseKey::fileSalt(env.databasePath()).toHex()));
+        DatabaseKey::forgetInMemory();
+        TDMdatos again(env.databasePath(), env.key());
+        QCOMPARE(DatabaseKey::derivations(), derived + (derives ? 1 : 0));
+    } else {
+        const QString says = QString(
+                                 "No se puede abrir la base de datos %1: la clave no es "
+                                 "válida o el archivo está dañado. Compruebe")
+                                 .arg(QDir::toNativeSeparators(env.databasePath()));
+        QVERIFY2(message.startsWith(says), qPrintable(message));
+        QVERIFY2(message.endsWith("file is encrypted or is not a database (26)"),
+                 qPrintable(message));
+        QVERIFY(!message.contains(passphrase) && !message.contains(env.key()));
+    }
+    QCOMPARE(fileBytes(env.databasePath()), before);
 }
 
 void TestData::componentsStartClosedAndMemTablesOpenEmpty() {
