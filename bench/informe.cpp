@@ -1,49 +1,33 @@
-// The individual report: 200 pupils laid out and written to PDF, against a
-// bare QPdfWriter loop drawing the same texts, rectangles, lines and shield
-// on as many pages, measured in the same run.
+// The individual report as the teacher runs it: 200 pupils ticked in the
+// pupil list, the report button (the work table filled and read back, the
+// pages laid out) and the pages written to PDF, against a bare QPdfWriter
+// loop drawing the same texts, rectangles, lines and shield on as many
+// pages. The two run in turn.
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
-#include <functional>
 
+#include "School.h"
 #include "Timing.h"
 #include "data/Datos.h"
-#include "grading/Informe6.h"
+#include "grading/Cali00.h"
+#include "grading/Cali00Setup.h"
 #include "report/PagePainter.h"
+#include "report/Preview.h"
 #include "support/TestEnv.h"
 
 namespace {
 
 constexpr int kPupils = 200;
-constexpr int kRuns = 3;
-
-double best(const std::function<void()>& body) { return Timing::best(kRuns, body); }
-
-Report::ListRows pupils() {
-    const char* marks[] = {"---", "0", "3,5", "5", "6,2", "7,8", "9,1", "10"};
-    Report::ListRows rows;
-    for (int i = 0; i < kPupils; ++i) {
-        auto m = [&](int k) { return QString::fromLatin1(marks[(i + k) % 8]); };
-        rows.append({{"alumno", QStringLiteral("Nombre%1 Apellido%1 Segundo%1").arg(i)},
-                     {"cie", QStringLiteral("CIE%1").arg(100000 + i)},
-                     {"sexo", i % 3 == 0 ? "H" : (i % 3 == 1 ? "M" : "")},
-                     {"CL", m(0)},
-                     {"CLC", m(1)},
-                     {"CLE", m(2)},
-                     {"CM", m(3)},
-                     {"CCT", m(4)},
-                     {"CALI", m(5)},
-                     {"observa", i % 2 ? QStringLiteral("Progresa adecuadamente en la lectura "
-                                                        "comprensiva y en el cálculo.")
-                                       : QString()}});
-    }
-    return rows;
-}
+constexpr int kRuns = 7;
 
 // The same drawing with no page model: one font, pen or brush change and one
 // call per item.
@@ -90,32 +74,51 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     TestEnv env;
-    DMdatos->Tescudo->open();
-    const QByteArray blason = DMdatos->Tescudo->value(QStringLiteral("blason")).toByteArray();
-    DMdatos->Tescudo->close();
-    ReportValues values{QStringLiteral("C.E.I.P. Los Almendros"), QStringLiteral("Sotoclaro"),
-                        QStringLiteral("Valdemora"), QStringLiteral("45000123"),
-                        Informe6::dateSentence(QStringLiteral("Sotoclaro"), QDate(2016, 5, 1))};
-    auto handler = [&](const QString& name, QVariant& value) {
-        Informe6::Frxinfor6GetValue(values, name, value);
-    };
+    BenchSchool::fill(env.databasePath(), env.key(), 0, kPupils);
     QTemporaryDir dir;
     const QString ours = dir.filePath(QStringLiteral("informe.pdf"));
     const QString bare = dir.filePath(QStringLiteral("bare.pdf"));
 
+    TFrmCali00 list;
+    setUpInformes6(&list);
+    list.show();
+    if (!QTest::qWaitForWindowExposed(&list)) return 1;
+    ReportPreview::setRecording(true);
+
     Report::Document doc;
-    const double tOurs = best([&] {
-        Report::ListRows rows = pupils();
-        doc = Informe6::Frxinfor6(rows, blason, handler);
-        Report::exportPdf(doc, ours);
-    });
-    const double tBare = best([&] { bareLoop(doc, bare); });
+    QList<double> run, pdf, total, peer;
+    for (int i = 0; i <= kRuns; ++i) {
+        // Every pupil of the list ticked, as the teacher does before the run.
+        list.Galu->selectAll();
+        double tRun = 0, tPdf = 0;
+        const double tOurs = Timing::seconds([&] {
+            tRun = Timing::seconds([&] { list.BtnInforme->click(); });
+            const QList<Report::Document> docs = ReportPreview::takeRecorded();
+            if (docs.size() != 1 || docs.first().pages.size() != size_t(kPupils)) {
+                std::fprintf(stderr, "the report did not show %d pages\n", kPupils);
+                std::exit(1);
+            }
+            doc = docs.first();
+            tPdf = Timing::seconds([&] { Report::exportPdf(doc, ours); });
+        });
+        const double tBare = Timing::seconds([&] { bareLoop(doc, bare); });
+        if (i == 0) continue;  // warms the caches
+        run.append(tRun);
+        pdf.append(tPdf);
+        total.append(tOurs);
+        peer.append(tBare);
+    }
 
     size_t items = 0;
     for (const auto& p : doc.pages) items += p.items.size();
-    std::printf("individual report: %zu pages, %zu items\n", doc.pages.size(), items);
-    std::printf("  laid out + PDF : %.3f s\n", tOurs);
-    std::printf("  bare QPdfWriter: %.3f s\n", tBare);
-    std::printf("  ratio          : %.2f\n", tOurs / tBare);
+    std::printf(
+        "individual report of %d pupils through the pupil list: %zu pages, %zu items "
+        "(medians of %d runs in turn)\n",
+        kPupils, doc.pages.size(), items, kRuns);
+    std::printf("  report button (work table, layout) %.3f s\n", Timing::median(run));
+    std::printf("  written to PDF                     %.3f s\n", Timing::median(pdf));
+    std::printf("  together                           %.3f s\n", Timing::median(total));
+    std::printf("  bare QPdfWriter loop               %.3f s\n", Timing::median(peer));
+    std::printf("ratio: %s\n", qPrintable(Timing::ratioText(Timing::ratio(total, peer))));
     return 0;
 }

@@ -1,17 +1,16 @@
 // One pupil's save on the 6th-year answer form (both rows, 256 item fields)
 // on a database of 300 pupils, against the same two rows written with raw
-// prepared statements in one transaction, measured in the same run.
+// prepared statements in one transaction: one save of each in turn, so that
+// a slow spell of the disk hits both.
 #include <sqlite3.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 
+#include "Timing.h"
 #include "data/Datos.h"
 #include "grading/Calificar6.h"
 #include "grading/Cells6.h"
@@ -61,24 +60,6 @@ void fillDatabase(const Cells6::Answers& a) {
     tx.commit();
 }
 
-struct Figures {
-    double median = 0;
-    double worst = 0;
-};
-
-Figures measure(const std::function<void()>& body) {
-    std::vector<double> t;
-    t.reserve(kSaves);
-    for (int i = 0; i < kSaves; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        body();
-        t.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return {(t[kSaves / 2 - 1] + t[kSaves / 2]) / 2, t.back()};
-}
-
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE) {
         std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
@@ -104,8 +85,6 @@ int main(int argc, char** argv) {
         if (auto* e = qobject_cast<QLineEdit*>(form.cell(i))) e->setText(answers[i].text);
         if (auto* l = qobject_cast<QComboBox*>(form.cell(i))) l->setCurrentIndex(answers[i].index);
     }
-    const Figures ours = measure([&] { form.BtnGrabar6Click(); });
-
     // The peer: two prepared UPDATEs of the same rows in one transaction.
     sqlite3* db = DMdatos->BDID->handle();
     QStringList sets{"numero = ?", "cie = ?"};
@@ -128,7 +107,7 @@ int main(int argc, char** argv) {
         }
         values[t] << who.toUtf8();
     }
-    const Figures raw = measure([&] {
+    auto raw = [&] {
         check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
         for (int t = 0; t < 2; ++t) {
             for (int k = 0; k < values[t].size(); ++k)
@@ -138,14 +117,20 @@ int main(int argc, char** argv) {
             sqlite3_reset(stmts[t]);
         }
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    });
+    };
+    QList<double> ours, peer;
+    Timing::race(
+        kSaves, [&] { form.BtnGrabar6Click(); }, raw, ours, peer);
     for (sqlite3_stmt* s : stmts) sqlite3_finalize(s);
+    for (double& t : ours) t *= 1000;
+    for (double& t : peer) t *= 1000;
 
-    std::printf("save6: %d pupils, %d saves of one pupil (2 rows, 256 item fields)\n", kPupils,
-                kSaves);
-    std::printf("  form save     median %8.3f ms   worst %8.3f ms\n", ours.median, ours.worst);
-    std::printf("  raw prepared  median %8.3f ms   worst %8.3f ms\n", raw.median, raw.worst);
-    std::printf("  ratio         median %8.1f x    worst %8.1f x\n", ours.median / raw.median,
-                ours.worst / raw.worst);
+    std::printf("save6: %d pupils, %d saves of one pupil (2 rows, 256 item fields), in turn\n",
+                kPupils, kSaves);
+    std::printf("  form save     median %8.3f ms   worst %8.3f ms\n", Timing::median(ours),
+                Timing::worst(ours));
+    std::printf("  raw prepared  median %8.3f ms   worst %8.3f ms\n", Timing::median(peer),
+                Timing::worst(peer));
+    std::printf("ratio (medians): %s\n", qPrintable(Timing::ratioText(Timing::ratio(ours, peer))));
     return 0;
 }

@@ -1,10 +1,11 @@
-// Start-up: time from starting the program to its main window shown (the
-// program says "shown" on its output and ends), against a bare Qt program that shows one empty
-// window, measured alternately in the same run.
+// Start-up: time from starting the program to its main window's first paint
+// (the program says "shown" on its output and ends), against two bare Qt
+// programs, each to its own window's first paint: one empty window, and one
+// window with the same widgets as the program's main window. The three run
+// in turn, one start each.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <algorithm>
 #include <cstdio>
 
 #include "Timing.h"
@@ -12,6 +13,7 @@
 
 namespace {
 
+// Milliseconds to "shown"; -1 when the program never said it.
 double runOnce(const QString& program, const QProcessEnvironment& env) {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -19,10 +21,17 @@ double runOnce(const QString& program, const QProcessEnvironment& env) {
     t.start();
     p.start(program);
     double ms = -1;
-    while (ms < 0 && p.waitForReadyRead(60000))
-        if (p.readAllStandardOutput().contains("shown")) ms = t.nsecsElapsed() / 1e6;
+    QByteArray out;
+    while (ms < 0 && p.waitForReadyRead(60000)) {
+        out += p.readAllStandardOutput();
+        if (out.contains("shown")) ms = t.nsecsElapsed() / 1e6;
+    }
     p.waitForFinished(60000);
-    if (p.exitCode() != 0) std::fprintf(stderr, "%s failed\n", qPrintable(program));
+    if (p.exitCode() != 0 || ms < 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                     p.readAllStandardError().constData());
+        std::exit(1);
+    }
     return ms;
 }
 
@@ -37,16 +46,26 @@ int main(int argc, char** argv) {
     pe.insert("TOLVANER_DIALOGS", "stderr");
     if (!pe.contains("QT_QPA_PLATFORM")) pe.insert("QT_QPA_PLATFORM", "offscreen");
 
-    constexpr int kRuns = 21;
-    QList<double> program, bare;
-    runOnce(TOLVANER_PROGRAM_BIN, pe);  // warm the file cache
-    runOnce(BENCH_PEER_BARE_WINDOW, pe);
-    for (int i = 0; i < kRuns; ++i) {
-        program.append(runOnce(TOLVANER_PROGRAM_BIN, pe));
-        bare.append(runOnce(BENCH_PEER_BARE_WINDOW, pe));
-    }
-    const double a = Timing::median(program), b = Timing::median(bare);
-    std::printf("startup: Tolvaner %.1f ms, bare Qt window %.1f ms (medians of %d), ratio %.2f\n",
-                a, b, kRuns, a / b);
+    constexpr int kRuns = 30;
+    const QString programs[] = {TOLVANER_PROGRAM_BIN, BENCH_PEER_BARE_WINDOW,
+                                BENCH_PEER_BARE_WIDGETS};
+    QList<double> times[3];
+    // The first start of each warms the file cache (and, for the program,
+    // derives and keeps the database's key, as a first start does).
+    for (int i = 0; i <= kRuns; ++i)
+        for (int k = 0; k < 3; ++k) {
+            const double ms = runOnce(programs[k], pe);
+            if (i > 0) times[k].append(ms);
+        }
+    const double a = Timing::median(times[0]), b = Timing::median(times[1]),
+                 c = Timing::median(times[2]);
+    std::printf("start-up to the first paint (medians of %d starts in turn)\n", kRuns);
+    std::printf("  Tolvaner                          %7.1f ms\n", a);
+    std::printf("  bare window, same widgets         %7.1f ms\n", c);
+    std::printf("  bare empty window                 %7.1f ms\n", b);
+    std::printf("ratio (Tolvaner / same widgets): %s\n",
+                qPrintable(Timing::ratioText(Timing::ratio(times[0], times[2]))));
+    std::printf("ratio (Tolvaner / bare window): %s\n",
+                qPrintable(Timing::ratioText(Timing::ratio(times[0], times[1]))));
     return 0;
 }

@@ -1,23 +1,15 @@
 // The peer of the start-up measurement: a bare Qt program that shows one
-// empty window and ends as soon as it is shown.
+// empty window and ends once it is first painted.
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
-#include <cstdio>
 
-class Window : public QWidget {
-protected:
-    void showEvent(QShowEvent*) override {
-        std::fputs("shown\n", stdout);
-        std::fflush(stdout);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    }
-};
+#include "platform/FirstPaint.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    Window w;
+    QWidget w;
     w.resize(1023, 740);
+    FirstPaint watch(&w);
     w.show();
     return app.exec();
 }

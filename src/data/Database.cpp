@@ -197,7 +197,7 @@ void Database::connect() {
     m_db = db;
     m_transactionDepth = 0;
     try {
-        checkTables();
+        checkSchema();
     } catch (...) {
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -212,20 +212,29 @@ void Database::connect() {
     }
 }
 
-void Database::checkTables() {
-    if (m_requiredTables.isEmpty()) return;
-    QStringList present;
-    for (const auto& r :
-         select(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
-        present.append(r.value(0).toString());
+void Database::checkSchema() {
+    if (m_requiredTables.isEmpty() && m_indexes.isEmpty()) return;
+    QStringList tables, indexes;
+    for (const auto& r : select(QStringLiteral(
+             "SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index')")))
+        (r.value(0).toString() == QLatin1String("table") ? tables : indexes)
+            .append(r.value(1).toString());
     QStringList missing;
     for (const QString& name : m_requiredTables)
-        if (!present.contains(name, Qt::CaseInsensitive)) missing.append(name);
-    if (missing.isEmpty()) return;
-    throw Error(QStringLiteral("No se puede abrir la base de datos %1: el archivo está vacío o "
-                               "dañado (le faltan las tablas %2). Sustituya el archivo por su "
-                               "última copia de seguridad o pida ayuda al servicio de soporte.")
-                    .arg(nativePath(m_path), missing.join(QStringLiteral(", "))));
+        if (!tables.contains(name, Qt::CaseInsensitive)) missing.append(name);
+    if (!missing.isEmpty())
+        throw Error(QStringLiteral("No se puede abrir la base de datos %1: el archivo está vacío o "
+                                   "dañado (le faltan las tablas %2). Sustituya el archivo por su "
+                                   "última copia de seguridad o pida ayuda al servicio de soporte.")
+                        .arg(nativePath(m_path), missing.join(QStringLiteral(", "))));
+    for (const Index& index : m_indexes) {
+        if (indexes.contains(index.name, Qt::CaseInsensitive)) continue;
+        try {
+            exec(index.sql);
+        } catch (const Error&) {
+            // Read-only, busy or full: the queries work without it, slower.
+        }
+    }
 }
 
 void Database::disconnect() {

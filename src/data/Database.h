@@ -26,6 +26,14 @@ public:
     // Tables the file must hold: connect() refuses a file that lacks one (an
     // empty or foreign file) as it refuses a damaged one.
     void setRequiredTables(const QStringList& names) { m_requiredTables = names; }
+    // Indexes the queries rely on: connect() makes any that the file lacks
+    // (a file installed before one was added). A file that cannot be
+    // written opens all the same, without them.
+    struct Index {
+        QString name;
+        QString sql;  // CREATE INDEX IF NOT EXISTS ...
+    };
+    void setIndexes(const QList<Index>& indexes) { m_indexes = indexes; }
     // While connected, hold a shared lock on the file beside the database
     // (Settings::inUseLockPath), so that the installer sees that a program
     // has this database open, whatever folder that program runs from.
@@ -87,11 +95,12 @@ public:
     static void create(const QString& path, const QString& key, const QString& script);
 
 private:
-    void checkTables();
+    void checkSchema();
 
     QString m_path;
     QString m_key;
     QStringList m_requiredTables;
+    QList<Index> m_indexes;
     bool m_marksInUse = false;
     bool m_rememberKey = false;
     sqlite3* m_db = nullptr;
@@ -105,17 +114,19 @@ private:
 class Transaction {
 public:
     explicit Transaction(Database& db) : m_db(db) { m_db.beginTransaction(); }
-    ~Transaction() {
-        if (!m_done) {
-            try {
-                m_db.rollback();
-            } catch (...) {
-            }
-        }
-    }
+    ~Transaction() { rollback(); }
     void commit() {
         m_db.commit();
         m_done = true;
+    }
+    // Rolls back now, when neither committed nor rolled back yet.
+    void rollback() {
+        if (m_done) return;
+        m_done = true;
+        try {
+            m_db.rollback();
+        } catch (...) {
+        }
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

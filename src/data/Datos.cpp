@@ -1,5 +1,7 @@
 #include "data/Datos.h"
 
+#include "data/DeliveredDatabase.h"
+
 TDMdatos* DMdatos = nullptr;
 
 const char* const TDMdatos::kQ3Sql =
@@ -35,6 +37,7 @@ TDMdatos::TDMdatos(const QString& path, const QString& key, QObject* parent) : Q
                              QStringLiteral("Respu3"), QStringLiteral("Puntu3"),
                              QStringLiteral("Observa6"), QStringLiteral("Observacentro"),
                              QStringLiteral("Escudo"), QStringLiteral("temporal")});
+    BDID->setIndexes(DeliveredDatabase::indexes());
     BDID->setMarksInUse(true);
     BDID->setRememberKey(true);
 
@@ -73,14 +76,16 @@ TDMdatos::TDMdatos(const QString& path, const QString& key, QObject* parent) : Q
     Qayuzz = make<Query>(this, "Qayuzz", BDID);
 
     QList<FieldDef> centro{{"id", FieldDef::Text, 2}};
-    centro += textFields({"CCT", "CMAT", "CCLCOM", "CCLEXP", "CLGLOBAL", "globalcentro", "Global_1",
-                          "global_2", "global_3", "global_4", "global_5", "global_6", "global_7",
-                          "global_8", "nota_g1", "nota_g2", "nota_g3", "nota_g4", "nota_g5",
-                          "nota_g6", "nota_g7", "nota_g8"},
-                         4);
+    centro +=
+        textFields({"CCT",      "CMAT",     "CCLCOM",   "CCLEXP",   "CLGLOBAL", "globalcentro",
+                    "Global_1", "global_2", "global_3", "global_4", "global_5", "global_6",
+                    "global_7", "global_8", "nota_g1",  "nota_g2",  "nota_g3",  "nota_g4",
+                    "nota_g5",  "nota_g6",  "nota_g7",  "nota_g8"},
+                   4);
     CDScentro = make<MemTable>(this, "CDScentro", centro);
     QList<FieldDef> grupo{{"orden", FieldDef::Integer, 0}, {"id", FieldDef::Text, 2}};
-    grupo += textFields({"CCT", "CMAT", "CCLCOM", "CCLEXP", "CLGLOBAL", "globalcentro", "GRUPO"}, 4);
+    grupo +=
+        textFields({"CCT", "CMAT", "CCLCOM", "CCLEXP", "CLGLOBAL", "globalcentro", "GRUPO"}, 4);
     CDScentrogrupo = make<MemTable>(this, "CDScentrogrupo", grupo);
 
     TTemporal = make<Table>(this, "TTemporal", BDID, QStringLiteral("temporal"));

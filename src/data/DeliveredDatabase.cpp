@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 
 #include "data/Database.h"
 #include "data/SchemaSql.h"
@@ -52,6 +53,18 @@ QByteArray shieldPng() {
     return bytes;
 }
 
+QList<Database::Index> indexes() {
+    static const QRegularExpression statement(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS (\\w+) ON [^;]*;"));
+    QList<Database::Index> out;
+    auto it = statement.globalMatch(QString::fromUtf8(kSchemaSql));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out.append({m.captured(1), m.captured(0)});
+    }
+    return out;
+}
+
 void create(const QString& path, const QString& key) {
     Database::create(path, key, QString::fromUtf8(kSchemaSql));
     Database db;
@@ -60,7 +73,8 @@ void create(const QString& path, const QString& key) {
     db.connect();
     Transaction t(db);
     db.exec(QStringLiteral("INSERT INTO Escudo (blason, nudo) VALUES (?, NULL)"), {shieldPng()});
-    db.exec(QStringLiteral("INSERT INTO Observacentro (id, observacen) VALUES ('3', ''), ('6', '')"));
+    db.exec(
+        QStringLiteral("INSERT INTO Observacentro (id, observacen) VALUES ('3', ''), ('6', '')"));
     t.commit();
 }
 

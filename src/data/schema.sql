@@ -1,6 +1,7 @@
 -- Schema of the evaluation database (tolvdb.ABS).
 -- Text widths are declared as VARCHAR(n): the dataset layer cuts a text
--- written through a field to that width.
+-- written through a field to that width. Indexes are made IF NOT EXISTS:
+-- the program makes any that an installed file lacks when it opens it.
 
 CREATE TABLE alumnos (
     numero VARCHAR(6) NOT NULL,
@@ -15,8 +16,8 @@ CREATE TABLE alumnos (
     medidas VARCHAR(3),
     norden SMALLINT
 );
-CREATE INDEX alux ON alumnos (curso, grupo, norden);
-CREATE INDEX alumnos_numero ON alumnos (numero);
+CREATE INDEX IF NOT EXISTS alux ON alumnos (curso, grupo, norden);
+CREATE INDEX IF NOT EXISTS alumnos_numero ON alumnos (numero);
 
 -- The import writes what the source holds, so the school's texts are wider
 -- than what the school form lets the user type.
@@ -71,8 +72,10 @@ CREATE TABLE Puntuacion (
     le12 VARCHAR(3), le13 VARCHAR(3), le14 VARCHAR(3), le15 VARCHAR(3), le16 VARCHAR(3), le17 VARCHAR(3), le18 VARCHAR(3), le19 VARCHAR(3),
     le21 VARCHAR(3), le22 VARCHAR(3), le23 VARCHAR(3), le24 VARCHAR(3), le25 VARCHAR(3), le26 VARCHAR(3), le27 VARCHAR(3), le28 VARCHAR(3)
 );
-CREATE INDEX respuestas_numero ON Respuestas (numero);
-CREATE INDEX puntuacion_numero ON Puntuacion (numero);
+CREATE INDEX IF NOT EXISTS respuestas_numero ON Respuestas (numero);
+CREATE INDEX IF NOT EXISTS puntuacion_numero ON Puntuacion (numero);
+-- The official record counts a group's pupils not presented by cie.
+CREATE INDEX IF NOT EXISTS respuestas_cie ON Respuestas (cie);
 
 -- 3rd year.
 CREATE TABLE Respu3 (
@@ -99,14 +102,14 @@ CREATE TABLE Puntu3 (
     le43 VARCHAR(3), le44 VARCHAR(3), le45 VARCHAR(3), le46 VARCHAR(3), le47 VARCHAR(3), le48 VARCHAR(3), le51 VARCHAR(3), le52 VARCHAR(3),
     le53 VARCHAR(3), le54 VARCHAR(3), le55 VARCHAR(3)
 );
-CREATE INDEX respu3_numero ON Respu3 (numero);
-CREATE INDEX puntu3_numero ON Puntu3 (numero);
+CREATE INDEX IF NOT EXISTS respu3_numero ON Respu3 (numero);
+CREATE INDEX IF NOT EXISTS puntu3_numero ON Puntu3 (numero);
 
 CREATE TABLE Observa6 (
     numero VARCHAR(6),
     observa TEXT
 );
-CREATE INDEX numero ON Observa6 (numero);
+CREATE INDEX IF NOT EXISTS numero ON Observa6 (numero);
 
 CREATE TABLE Observacentro (
     id VARCHAR(1),

@@ -480,6 +480,9 @@ void BtnActaClick(TFrmCali00& form, ReportValues& values) {
     Informe6::readSchool(values, true);
     values.fecha.clear();
     values.fecha = Informe6::dateSentence(values.localidad, form.DTPFechaB->date());
+    // The work table is emptied and filled in one transaction: one write to
+    // the disk instead of one a row, and nothing half-filled on an error.
+    Transaction fill(*dm->BDID);
     Informe6::emptyTemporal();
     dm->TTemporal->close();
     dm->TTemporal->open();
@@ -488,6 +491,7 @@ void BtnActaClick(TFrmCali00& form, ReportValues& values) {
     // 6th-year group of the chosen name.
     Counts counts;
     Acta_Grabar_alumnos(counts, kSeis, grupo);
+    fill.commit();
     Acta_calcular_NO_presentados(counts, kSeis, grupo);
 
     Query* qt = dm->Qtemporal;

@@ -418,6 +418,9 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
     readSchool(values);
     values.fecha.clear();
     values.fecha = dateSentence(values.localidad, form.DTPFechaB->date());
+    // The work table is emptied and filled in one transaction: one write to
+    // the disk instead of one a row.
+    Transaction fill(*dm->BDID);
     emptyTemporal();
     dm->TTemporal->close();
     dm->TTemporal->open();
@@ -437,6 +440,7 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
             ++count;
         }
         if (count == 0) {
+            fill.commit();
             busy.release();
             Dialogs::plainMessage(QStringLiteral("No hay alumnos seleccionados"));
             return;
@@ -451,6 +455,7 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
             if (curso == kTres) Grabardatos333(numero);
             if (curso == kSeis) Grabardatos666(numero);
         }
+        fill.commit();
         busy.release();
 
         if (curso == kSeis) {
@@ -471,6 +476,7 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
     } catch (...) {
         // Whatever failed, no pupil's marks are left behind in the work table.
         busy.release();
+        fill.rollback();
         try {
             dm->TTemporal->close();
             emptyTemporal();

@@ -139,6 +139,9 @@ void RzButton1Click(TFrmalumnos& form) {
     q->addSql(QStringLiteral(" order by a.curso,a.grupo,a.norden,a.numero,c.rowid"));
     q->open();
 
+    // Emptied and filled in one transaction: one write to the disk instead of
+    // one a label.
+    Transaction fill(*dm->BDID);
     Informe6::emptyTemporal();
     Table* t = dm->TTemporal;
     t->close();
@@ -153,6 +156,7 @@ void RzButton1Click(TFrmalumnos& form) {
             postRow(t);
         }
     }
+    fill.commit();
     t->close();
     t->open();
     q->close();
@@ -237,6 +241,9 @@ void BtnListadoClick(TFrmalumnos& form) {
     if (viewEmpty()) return;
     const Selection sel = selectionOf(form);
     TDMdatos* dm = DMdatos;
+    // Emptied and filled in one transaction: one write to the disk instead of
+    // one a pupil.
+    Transaction fill(*dm->BDID);
     Informe6::emptyTemporal();
     Table* t = dm->TTemporal;
     t->close();
@@ -272,6 +279,7 @@ void BtnListadoClick(TFrmalumnos& form) {
             postRow(t);
         }
     }
+    fill.commit();
     t->close();
 
     Query* qt = dm->Qtemporal;

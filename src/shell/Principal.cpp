@@ -279,7 +279,6 @@ void TFrmPrincipal::showEvent(QShowEvent* event) {
         m_shownOnce = true;
         runGuarded([this] { FormShow(); });
         runGuarded([this] { FormActivate(); });
-        emit firstShown();
     }
 }
 

@@ -64,10 +64,6 @@ public:
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
 
-signals:
-    // Emitted once the window has been shown for the first time.
-    void firstShown();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -2,13 +2,13 @@
 // main window (which deletes the installer's file), the data module (which
 // opens the database), the message loop, and the end with the slot given back.
 #include <QApplication>
-#include <QTimer>
-#include <cstdio>
+#include <memory>
 
 #include "data/Database.h"
 #include "data/Datos.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "platform/FirstPaint.h"
 #include "platform/InstanceGuard.h"
 #include "platform/Settings.h"
 #include "platform/Translations.h"
@@ -66,13 +66,11 @@ int run(int argc, char** argv) {
         return 1;
     }
     attachInstanceWindow(&window);
-    // Measurements of start-up time: say when the window shows, and end.
+    // Measurements of start-up time: say when the window is first painted,
+    // and end.
+    std::unique_ptr<FirstPaint> watch;
     if (qEnvironmentVariableIsSet("TOLVANER_EXIT_WHEN_SHOWN"))
-        QObject::connect(&window, &TFrmPrincipal::firstShown, &app, [] {
-            std::fputs("shown\n", stdout);
-            std::fflush(stdout);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        });
+        watch = std::make_unique<FirstPaint>(&window);
     window.show();
     const int rc = app.exec();
     delete DMdatos;

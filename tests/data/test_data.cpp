@@ -52,6 +52,8 @@ private slots:
     void keyIsDerivedOnceAndTheFileStaysAsTheAuthorityReadsIt();
     void keptKeyNeverOpensWithAnotherPassphrase_data();
     void keptKeyNeverOpensWithAnotherPassphrase();
+    void missingIndexesAreMadeAtOpen_data();
+    void missingIndexesAreMadeAtOpen();
     void componentsStartClosedAndMemTablesOpenEmpty();
     void namesMatchWithoutRegardToCase();
     void scratchQueryLeftOpenIsClosedByNextUse();
@@ -323,6 +325,52 @@ void TestData::keptKeyNeverOpensWithAnotherPassphrase() {
         QVERIFY(!message.contains(passphrase) && !message.contains(env.key()));
     }
     QCOMPARE(fileBytes(env.databasePath()), before);
+}
+
+void TestData::missingIndexesAreMadeAtOpen_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("writable file") << false;
+    QTest::newRow("read-only file") << true;
+}
+
+// A file installed before an index was added gets it when the program opens
+// it; a file that cannot be written opens all the same, unchanged.
+void TestData::missingIndexesAreMadeAtOpen() {
+    QFETCH(bool, readOnly);
+    TestEnv env(TestEnv::NoDataModule);
+    {
+        Database db;
+        db.setPath(env.databasePath());
+        db.setKey(env.key());
+        db.connect();
+        db.exec("DROP INDEX respuestas_cie");
+        db.exec("DROP INDEX alux");
+    }
+    const QByteArray before = fileBytes(env.databasePath());
+    std::unique_ptr<ReadOnlyPath> guard;
+    if (readOnly) {
+        guard = std::make_unique<ReadOnlyPath>(env.databasePath());
+        if (!guard->ok()) QSKIP(qPrintable(guard->why()));
+    }
+    env.createDataModule();
+    auto* db = DMdatos->BDID;
+    QStringList indexes;
+    for (const auto& r : db->select("SELECT name FROM sqlite_master WHERE type='index'"))
+        indexes << r.value(0).toString();
+    QStringList plan;
+    for (const auto& r :
+         db->select("EXPLAIN QUERY PLAN SELECT cie FROM respuestas WHERE cie=?", {"CIE1"}))
+        plan << r.value(3).toString();
+    if (readOnly) {
+        QVERIFY(!indexes.contains("respuestas_cie") && !indexes.contains("alux"));
+        QCOMPARE(fileBytes(env.databasePath()), before);
+    } else {
+        for (const auto& index : DeliveredDatabase::indexes())
+            QVERIFY2(indexes.contains(index.name), qPrintable(index.name));
+        QVERIFY2(plan.join(' ').contains("respuestas_cie"), qPrintable(plan.join(' ')));
+        // Talu reads the pupils in the order of alux again.
+        DMdatos->Talu->open();
+    }
 }
 
 void TestData::componentsStartClosedAndMemTablesOpenEmpty() {
