@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -11,6 +12,14 @@
 // machines at the same time: a subject and its peer are run in turn, one
 // run each, so that a slow spell hits both, and figures are medians.
 namespace Timing {
+
+// The number of runs: `usual`, or BENCH_RUNS when set (fewer runs for a
+// profiler).
+inline int runs(int usual) {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("BENCH_RUNS", &ok);
+    return ok && n > 0 ? n : usual;
+}
 
 inline double seconds(const std::function<void()>& body) {
     QElapsedTimer t;

@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int kPupils = 200;
-constexpr int kRuns = 7;
+const int kRuns = Timing::runs(7);
 
 // The same drawing with no page model: one font, pen or brush change and one
 // call per item.

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kPupils = 300;
-constexpr int kSaves = 200;
+const int kSaves = Timing::runs(200);
 
 QString numero(int i) { return QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0')); }
 

@@ -112,8 +112,11 @@ int main(int argc, char** argv) {
     sqlite3* raw = nullptr;
     Row last;
     int filled = 0;
-    for (const int pupils : {5000, 50000}) {
-        const int runs = pupils > 10000 ? 3 : 7;
+    // BENCH_PUPILS=5000 measures the smaller school only (for a profiler).
+    QList<int> sizes{5000, 50000};
+    if (const int only = qEnvironmentVariableIntValue("BENCH_PUPILS")) sizes = {only};
+    for (const int pupils : sizes) {
+        const int runs = Timing::runs(pupils > 10000 ? 3 : 7);
         BenchSchool::fill(env.databasePath(), env.key(), filled, pupils);
         filled = pupils;
         if (!raw) {
@@ -194,7 +197,7 @@ int main(int argc, char** argv) {
         last = school;
     }
     sqlite3_close(raw);
-    std::printf("ratio (school report at 50,000 pupils / raw reading): %s\n",
+    std::printf("ratio (school report at the largest size / raw reading): %s\n",
                 qPrintable(Timing::ratioText(Timing::ratio(last.ours, last.peer))));
     return 0;
 }
