@@ -14,6 +14,7 @@
 #include "grading/Marks.h"
 #include "platform/Dialogs.h"
 #include "report/Preview.h"
+#include "report/ReportData.h"
 
 namespace Acta6 {
 
@@ -475,7 +476,7 @@ void BtnActaClick(TFrmCali00& form, ReportValues& values) {
     Informe6::readSchool(values, true);
     values.fecha.clear();
     values.fecha = Informe6::dateSentence(values.localidad, form.DTPFechaB->date());
-    Informe6::emptyTemporal();
+    ReportData::emptyTemporal();
     dm->TTemporal->close();
     dm->TTemporal->open();
 

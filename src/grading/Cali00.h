@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QComboBox>
 #include <QDialog>
 #include <QList>
 
 #include "grading/ReportValues.h"
+#include "platform/CloseUpComboBox.h"
 
 class QDateEdit;
 class QGroupBox;
@@ -15,25 +15,6 @@ class QTableView;
 class DataSource;
 class Query;
 class RowIndicator;
-
-// A drop-down list that reports every closing of its list, chosen or not,
-// once the choice (if any) has been taken.
-class CloseUpComboBox : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override;
-    void hidePopup() override;
-
-signals:
-    void closedUp();
-
-protected:
-    void wheelEvent(QWheelEvent* event) override;
-
-private:
-    bool m_open = false;
-};
 
 // The pupil list of one year. The main window sets its mode (caption, the
 // course code in Lcurso, which controls show, the row check boxes and the

@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "report/Preview.h"
+#include "report/ReportData.h"
 
 namespace Informe6 {
 
@@ -27,17 +28,6 @@ using Report::LineStyle;
 
 const QString kSeis = QStringLiteral("6");
 const QString kTres = QStringLiteral("3");
-
-// Runs a statement without result rows on a scratch query, leaving it
-// closed and cleared.
-void execScratch(Query* q, const QString& sql) {
-    q->close();
-    q->clearSql();
-    q->addSql(sql);
-    q->execSql();
-    q->close();
-    q->clearSql();
-}
 
 // The controls that could start other work while the run lets window
 // messages through; given back as they were.
@@ -120,7 +110,7 @@ void scaleLines(Band& b, double top, int rows) {
 
 // A mark's bar: green, a white frame; "---" is no bar, its frame white.
 void bar(Band& b, const QString& name, double rowTop, const QString& mark) {
-    const double width = mark == Marks::kNotSat ? 0 : Numbers::parse(mark) * kBarPerPoint;
+    const double width = mark == Numbers::kNotSat ? 0 : Numbers::parse(mark) * kBarPerPoint;
     auto& r = b.rect({kScaleLeft, rowTop + (kRowHeight - kBarHeight) / 2, width, kBarHeight},
                      QColor(0, 128, 0), Frame::all(0.1, LineStyle::Solid, Qt::white));
     r.name = name;
@@ -186,8 +176,6 @@ void readSchool(ReportValues& values, bool withCode) {
     q->close();
     q->clearSql();
 }
-
-void emptyTemporal() { execScratch(DMdatos->Qayuzz, QStringLiteral("delete from temporal")); }
 
 QByteArray shield() {
     Table* t = DMdatos->Tescudo;
@@ -415,7 +403,7 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
     readSchool(values);
     values.fecha.clear();
     values.fecha = dateSentence(values.localidad, form.DTPFechaB->date());
-    emptyTemporal();
+    ReportData::emptyTemporal();
     dm->TTemporal->close();
     dm->TTemporal->open();
 
@@ -470,7 +458,7 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
         busy.release();
         try {
             dm->TTemporal->close();
-            emptyTemporal();
+            ReportData::emptyTemporal();
         } catch (...) {
         }
         throw;
@@ -478,7 +466,7 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
 
     dm->Tescudo->close();
     dm->TTemporal->close();
-    emptyTemporal();
+    ReportData::emptyTemporal();
 }
 
 }  // namespace Informe6

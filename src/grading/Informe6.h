@@ -29,9 +29,6 @@ QString dateSentence(const QString& locality, const QDate& date);
 // school code) and reads them from "centro" (the last row read wins).
 void readSchool(ReportValues& values, bool withCode = false);
 
-// Empties the work table "temporal" through the scratch query Qayuzz.
-void emptyTemporal();
-
 // The shield picture of the current row of Tescudo (open); empty when none.
 QByteArray shield();
 

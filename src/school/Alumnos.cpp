@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "data/Datos.h"
-#include "grading/Cali00.h"
+#include "platform/CloseUpComboBox.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"

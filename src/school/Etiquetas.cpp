@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "data/Datos.h"
-#include "grading/Cali00.h"
-#include "grading/Informe6.h"
+#include "platform/CloseUpComboBox.h"
 #include "platform/Dialogs.h"
 #include "report/Preview.h"
+#include "report/ReportData.h"
 #include "school/Alumnos.h"
 
 namespace Etiquetas {
@@ -139,7 +139,7 @@ void RzButton1Click(TFrmalumnos& form) {
     q->addSql(QStringLiteral(" order by a.curso,a.grupo,a.norden,a.numero,c.rowid"));
     q->open();
 
-    Informe6::emptyTemporal();
+    ReportData::emptyTemporal();
     Table* t = dm->TTemporal;
     t->close();
     t->open();
@@ -165,7 +165,7 @@ void RzButton1Click(TFrmalumnos& form) {
     ReportPreview::show(frxETIQUETA(rows), &form);
 
     resetQuery(qt);
-    Informe6::emptyTemporal();
+    ReportData::emptyTemporal();
     resetQuery(q);
 }
 
@@ -231,7 +231,7 @@ void BtnListadoClick(TFrmalumnos& form) {
     if (viewEmpty()) return;
     const Selection sel = selectionOf(form);
     TDMdatos* dm = DMdatos;
-    Informe6::emptyTemporal();
+    ReportData::emptyTemporal();
     Table* t = dm->TTemporal;
     t->close();
     t->open();

@@ -14,12 +14,12 @@
 
 #include "data/DataSource.h"
 #include "data/Datos.h"
-#include "grading/Marks.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/MemoLimit.h"
 #include "platform/Numbers.h"
+#include "platform/Rounding.h"
 #include "platform/Widgets.h"
 #include "report/Preview.h"
 #include "schoolreport/Infocen.h"
@@ -129,7 +129,7 @@ void heading(Band& b, double top) {
 
 // The bar of a mark: green, a white frame, starting at zero; "---" is none.
 Report::Rect& bar(Band& b, const QString& name, double rowTop, const QString& mark) {
-    const bool none = mark == Marks::kNotSat;
+    const bool none = mark == Numbers::kNotSat;
     const double width = none ? 0 : Numbers::parse(mark) * kBarPerPoint;
     // A bar of no width is not filled: a painter would leave a green hairline.
     auto& r = b.rect({kZero, rowTop + (kRow - kBarHeight) / 2, width, kBarHeight},
@@ -217,7 +217,7 @@ void finalChart(Band& b, double top, const Report::RowSource& row) {
             caption.font.color = Qt::white;
             box.font.color = Qt::white;
             box.frame.color = Qt::white;
-            bar(b, barName, y, Marks::kNotSat);
+            bar(b, barName, y, Numbers::kNotSat);
         } else {
             bar(b, barName, y, nota);
             dotted = 0.7 * (k + 1) * kBarPerPoint;

@@ -8,7 +8,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "Form1.h"
+#include "installer/Form1.h"
 
 // Runs the built installer as the set-up does, in a temporary staging and
 // installation folder named by its own settings file.

@@ -15,7 +15,6 @@
 
 #include "AlumnosForm.h"
 #include "data/Datos.h"
-#include "grading/Cali00.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "report/Preview.h"
