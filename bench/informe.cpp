@@ -15,6 +15,7 @@
 #include "data/Datos.h"
 #include "grading/Informe6.h"
 #include "report/PagePainter.h"
+#include "report/ReportData.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
     DMdatos->Tescudo->close();
     ReportValues values{QStringLiteral("C.E.I.P. Los Almendros"), QStringLiteral("Sotoclaro"),
                         QStringLiteral("Valdemora"), QStringLiteral("45000123"),
-                        Informe6::dateSentence(QStringLiteral("Sotoclaro"), QDate(2016, 5, 1))};
+                        ReportData::dateSentence(QStringLiteral("Sotoclaro"), QDate(2016, 5, 1))};
     auto handler = [&](const QString& name, QVariant& value) {
         Informe6::Frxinfor6GetValue(values, name, value);
     };

@@ -13,6 +13,7 @@
 #include "grading/Informe6.h"
 #include "grading/Marks.h"
 #include "platform/Dialogs.h"
+#include "report/Boxes.h"
 #include "report/Preview.h"
 #include "report/ReportData.h"
 
@@ -20,9 +21,7 @@ namespace Acta6 {
 
 namespace {
 
-using Report::Band;
-using Report::Font;
-using Report::Frame;
+using namespace Report;
 
 const QString kSeis = QStringLiteral("6");
 // The list always runs to this order number, with blank rows below the pupils.
@@ -45,18 +44,6 @@ void resetScratch(Query* q) {
 
 // Printable area of A4 landscape with 10 mm margins.
 constexpr double kWidth = ReportUnits::mm(277);
-
-constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr Qt::Alignment kLeftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kRightMiddle = Qt::AlignRight | Qt::AlignVCenter;
-
-Font bold(double px) { return Font::px(px, true); }
-
-Report::TextBox& framed(Report::TextBox& t, unsigned sides = Report::AllSides) {
-    t.frame = Frame::all();
-    t.frame.sides = sides;
-    return t;
-}
 
 // The list's columns: number, name, measure, then per competence and for the
 // final mark a literal cell and a mark cell.
@@ -475,7 +462,7 @@ void BtnActaClick(TFrmCali00& form, ReportValues& values) {
     dm->Tescudo->open();
     Informe6::readSchool(values, true);
     values.fecha.clear();
-    values.fecha = Informe6::dateSentence(values.localidad, form.DTPFechaB->date());
+    values.fecha = ReportData::dateSentence(values.localidad, form.DTPFechaB->date());
     ReportData::emptyTemporal();
     dm->TTemporal->close();
     dm->TTemporal->open();
@@ -486,13 +473,9 @@ void BtnActaClick(TFrmCali00& form, ReportValues& values) {
     Acta_Grabar_alumnos(counts, kSeis, grupo);
     Acta_calcular_NO_presentados(counts, kSeis, grupo);
 
-    Query* qt = dm->Qtemporal;
-    qt->close();
-    qt->clearSql();
     // In the order of Orden, then in the order the rows were written.
-    qt->addSql(QStringLiteral("select * from temporal order by Orden, rowid"));
-    qt->open();
-    const QByteArray blason = Informe6::shield();
+    Query* qt = ReportData::openTemporal(QStringLiteral("Orden, rowid"));
+    const QByteArray blason = ReportData::shield();
     Report::DatasetRows rows(*qt);
     const Report::Document doc = frxacta6(rows, blason, [&](const QString& name, QVariant& value) {
         frxacta6GetValue(values, counts, grupo, name, value);

@@ -13,7 +13,8 @@
 #include "grading/Cali00.h"
 #include "grading/Marks.h"
 #include "platform/Dialogs.h"
-#include "platform/Numbers.h"
+#include "report/Boxes.h"
+#include "report/MarkScale.h"
 #include "report/Preview.h"
 #include "report/ReportData.h"
 
@@ -21,10 +22,7 @@ namespace Informe6 {
 
 namespace {
 
-using Report::Band;
-using Report::Font;
-using Report::Frame;
-using Report::LineStyle;
+using namespace Report;
 
 const QString kSeis = QStringLiteral("6");
 const QString kTres = QStringLiteral("3");
@@ -56,35 +54,19 @@ private:
 
 // Layout of the master band, in report units from its top-left corner. The
 // scale runs from kScaleLeft (mark 0) to kScaleRight (mark 10).
-constexpr double kScaleRight = kScaleLeft + 10 * kBarPerPoint;  // 691.63
-constexpr double kWidth = kScaleRight;  // the body is as wide as the scale reaches
+constexpr double kScaleLeft = 313.70;
+constexpr Report::MarkScale kScale(kScaleLeft);
+constexpr double kScaleRight = kScale.x(10);  // 691.63
+constexpr double kWidth = kScaleRight;        // the body is as wide as the scale reaches
 constexpr double kMarkLeft = 262, kMarkWidth = 44;
 constexpr double kRowHeight = 32;
 constexpr double kBarHeight = 21.17;
 constexpr double kObservaWidth = 661, kObservaHeight = 170;
 
-double scaleX(double mark) { return kScaleLeft + mark * kBarPerPoint; }
-
-Font bold(double px) { return Font::px(px, true); }
-
-Report::TextBox& framed(Report::TextBox& t) {
-    t.frame = Frame::all();
-    return t;
-}
-
-constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr Qt::Alignment kLeftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kRightMiddle = Qt::AlignRight | Qt::AlignVCenter;
-
 // "Calificación" over "Numérica" above the mark column, the level codes
 // above their ranges of the scale.
 void scaleHeading(Band& b, double top, double codeSize) {
-    b.text({kMarkLeft - 10, top, kMarkWidth + 20, 11}, QStringLiteral("Calificación"), bold(9),
-           kCentre)
-        .gapY = 0;
-    b.text({kMarkLeft - 10, top + 11, kMarkWidth + 20, 11}, QStringLiteral("Numérica"), bold(9),
-           kCentre)
-        .gapY = 0;
+    Report::MarkScale::caption(b, kMarkLeft - 10, top, kMarkWidth + 20, 11);
     struct Range {
         const char* code;
         double from, to;
@@ -92,17 +74,14 @@ void scaleHeading(Band& b, double top, double codeSize) {
     static const Range ranges[] = {
         {"IN", 0, 5}, {"SU", 5, 6}, {"BI", 6, 7}, {"NT", 7, 9}, {"SB", 9, 10}};
     for (const Range& r : ranges)
-        b.text({scaleX(r.from), top, scaleX(r.to) - scaleX(r.from), 22},
-               QString::fromLatin1(r.code), bold(codeSize), Qt::AlignHCenter | Qt::AlignBottom)
-            .gapY = 0;
+        kScale.levelCode(b, QString::fromLatin1(r.code), r.from, r.to, top, 22, codeSize);
 }
 
 // The frame of a scale of `rows` rows: the level boundaries dotted grey,
 // solid lines at its top, bottom and right end.
 void scaleLines(Band& b, double top, int rows) {
     const double bottom = top + rows * kRowHeight;
-    for (double m : {5.0, 6.0, 7.0, 9.0})
-        b.line({scaleX(m), top}, {scaleX(m), bottom}, Qt::gray, 1, LineStyle::Dot);
+    kScale.levelLines(b, top, bottom);
     b.line({kScaleLeft, top}, {kScaleRight, top});
     b.line({kScaleLeft, bottom}, {kScaleRight, bottom});
     b.line({kScaleRight, top}, {kScaleRight, bottom});
@@ -110,10 +89,7 @@ void scaleLines(Band& b, double top, int rows) {
 
 // A mark's bar: green, a white frame; "---" is no bar, its frame white.
 void bar(Band& b, const QString& name, double rowTop, const QString& mark) {
-    const double width = mark == Numbers::kNotSat ? 0 : Numbers::parse(mark) * kBarPerPoint;
-    auto& r = b.rect({kScaleLeft, rowTop + (kRowHeight - kBarHeight) / 2, width, kBarHeight},
-                     QColor(0, 128, 0), Frame::all(0.1, LineStyle::Solid, Qt::white));
-    r.name = name;
+    kScale.bar(b, rowTop, kRowHeight, kBarHeight, mark, 0.1).name = name;
 }
 
 // One row of the scale: its label, its framed mark and its bar.
@@ -143,44 +119,14 @@ const QString kPie = QStringLiteral(
 
 }  // namespace
 
-// ------------------------------------------------------------ date sentence
-
-QString dateSentence(const QString& locality, const QDate& date) {
-    static const char* const months[] = {"enero",      "febrero", "marzo",     "abril",
-                                         "mayo",       "junio",   "julio",     "agosto",
-                                         "septiembre", "octubre", "noviembre", "diciembre"};
-    const QString day = QString::number(date.day());
-    const QString month = QString::fromLatin1(months[date.month() - 1]);
-    const QString year = QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
-    return QStringLiteral("En  ") + locality + QStringLiteral(",  a ") + day +
-           QStringLiteral("  de  ") + month + QStringLiteral("  de  ") + year;
-}
+// ------------------------------------------------------------ the school
 
 void readSchool(ReportValues& values, bool withCode) {
-    values.centro.clear();
-    values.localidad.clear();
-    values.provincia.clear();
-    if (withCode) values.codigo.clear();
-    Query* q = DMdatos->Qayu;
-    q->close();
-    q->clearSql();
-    q->addSql(withCode ? QStringLiteral("select codigo,deno,loca,provi from centro")
-                       : QStringLiteral("select deno,loca,provi from centro"));
-    q->open();
-    for (q->first(); !q->eof(); q->next()) {
-        values.centro = q->text(QStringLiteral("deno"));
-        values.localidad = q->text(QStringLiteral("loca"));
-        values.provincia = q->text(QStringLiteral("provi"));
-        if (withCode) values.codigo = q->text(QStringLiteral("codigo"));
-    }
-    q->close();
-    q->clearSql();
-}
-
-QByteArray shield() {
-    Table* t = DMdatos->Tescudo;
-    t->first();
-    return t->isEmpty() ? QByteArray() : t->value(QStringLiteral("blason")).toByteArray();
+    const ReportData::School school = ReportData::readSchool();
+    values.centro = school.deno;
+    values.localidad = school.loca;
+    values.provincia = school.provi;
+    if (withCode) values.codigo = school.codigo;
 }
 
 void Frxinfor6GetValue(const ReportValues& values, const QString& name, QVariant& value) {
@@ -402,7 +348,7 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
     dm->Tescudo->open();
     readSchool(values);
     values.fecha.clear();
-    values.fecha = dateSentence(values.localidad, form.DTPFechaB->date());
+    values.fecha = ReportData::dateSentence(values.localidad, form.DTPFechaB->date());
     ReportData::emptyTemporal();
     dm->TTemporal->close();
     dm->TTemporal->open();
@@ -439,13 +385,9 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
         busy.release();
 
         if (curso == kSeis) {
-            Query* qt = dm->Qtemporal;
-            qt->close();
-            qt->clearSql();
             // In the order of Orden, then in the order the rows were written.
-            qt->addSql(QStringLiteral("select * from temporal order by Orden, rowid"));
-            qt->open();
-            const QByteArray blason = shield();
+            Query* qt = ReportData::openTemporal(QStringLiteral("Orden, rowid"));
+            const QByteArray blason = ReportData::shield();
             Report::DatasetRows rows(*qt);
             const Report::Document doc =
                 Frxinfor6(rows, blason, [&values](const QString& name, QVariant& value) {

@@ -16,21 +16,9 @@ class TFrmCali00;
 // through the work table "temporal".
 namespace Informe6 {
 
-// One point of a mark is this long on the bar scale (one centimetre).
-inline constexpr double kBarPerPoint = 37.792854;
-// The scale's left edge, from the band's left.
-inline constexpr double kScaleLeft = 313.70;
-
-// "En  Sotoclaro,  a 1  de  mayo  de  2016": the day without a leading zero,
-// the Spanish month name in lower case.
-QString dateSentence(const QString& locality, const QDate& date);
-
-// Clears the school name, locality and province (and, with `withCode`, the
-// school code) and reads them from "centro" (the last row read wins).
+// Sets the school name, locality and province (and, with `withCode`, the
+// school code) from the school's row of "centro".
 void readSchool(ReportValues& values, bool withCode = false);
-
-// The shield picture of the current row of Tescudo (open); empty when none.
-QByteArray shield();
 
 // The template's value handler: "centro", "LOCALIDAD" and "fecha" (any case)
 // get the school name, the locality and the date sentence; any other name

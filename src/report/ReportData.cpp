@@ -4,6 +4,41 @@
 
 namespace ReportData {
 
+School readSchool() {
+    School school;
+    Query* q = DMdatos->Qayu;
+    q->close();
+    q->clearSql();
+    q->addSql(QStringLiteral("select codigo,deno,loca,provi from centro"));
+    q->open();
+    for (q->first(); !q->eof(); q->next()) {
+        school.codigo = q->text(QStringLiteral("codigo"));
+        school.deno = q->text(QStringLiteral("deno"));
+        school.loca = q->text(QStringLiteral("loca"));
+        school.provi = q->text(QStringLiteral("provi"));
+    }
+    q->close();
+    q->clearSql();
+    return school;
+}
+
+QByteArray shield() {
+    Table* t = DMdatos->Tescudo;
+    t->first();
+    return t->isEmpty() ? QByteArray() : t->value(QStringLiteral("blason")).toByteArray();
+}
+
+QString dateSentence(const QString& locality, const QDate& date) {
+    static const char* const months[] = {"enero",      "febrero", "marzo",     "abril",
+                                         "mayo",       "junio",   "julio",     "agosto",
+                                         "septiembre", "octubre", "noviembre", "diciembre"};
+    const QString day = QString::number(date.day());
+    const QString month = QString::fromLatin1(months[date.month() - 1]);
+    const QString year = QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+    return QStringLiteral("En  ") + locality + QStringLiteral(",  a ") + day +
+           QStringLiteral("  de  ") + month + QStringLiteral("  de  ") + year;
+}
+
 void emptyTemporal() {
     Query* q = DMdatos->Qayuzz;
     q->close();
@@ -12,6 +47,15 @@ void emptyTemporal() {
     q->execSql();
     q->close();
     q->clearSql();
+}
+
+Query* openTemporal(const QString& orderBy) {
+    Query* q = DMdatos->Qtemporal;
+    q->close();
+    q->clearSql();
+    q->addSql(QStringLiteral("select * from temporal order by ") + orderBy);
+    q->open();
+    return q;
 }
 
 }  // namespace ReportData

@@ -6,6 +6,7 @@
 #include "data/Datos.h"
 #include "platform/CloseUpComboBox.h"
 #include "platform/Dialogs.h"
+#include "report/Boxes.h"
 #include "report/Preview.h"
 #include "report/ReportData.h"
 #include "school/Alumnos.h"
@@ -14,9 +15,7 @@ namespace Etiquetas {
 
 namespace {
 
-using Report::Band;
-using Report::Font;
-using Report::Frame;
+using namespace Report;
 using ReportUnits::mm;
 
 const QString kTodos = QStringLiteral("1");
@@ -25,7 +24,7 @@ const QString kGrupo = QStringLiteral("3");
 
 // "temporal" read back by year and group, each in the order its rows were
 // written.
-const QString kReadBack = QStringLiteral("select * from temporal order by curso,grupo,Orden,rowid");
+const QString kReadBack = QStringLiteral("curso,grupo,Orden,rowid");
 
 // The pupils with a year and a group, narrowed to the selection; the year
 // and group are bound.
@@ -77,11 +76,6 @@ Selection selectionOf(const TFrmalumnos& form) {
 bool viewEmpty() {
     const Table* t = DMdatos->Talu;
     return !t->active() || t->isEmpty();
-}
-
-Report::TextBox& framed(Report::TextBox& t) {
-    t.frame = Frame::all();
-    return t;
 }
 
 }  // namespace
@@ -157,10 +151,7 @@ void RzButton1Click(TFrmalumnos& form) {
     t->open();
     q->close();
 
-    Query* qt = dm->Qtemporal;
-    resetQuery(qt);
-    qt->addSql(kReadBack);
-    qt->open();
+    Query* qt = ReportData::openTemporal(kReadBack);
     Report::DatasetRows rows(*qt);
     ReportPreview::show(frxETIQUETA(rows), &form);
 
@@ -174,8 +165,6 @@ void RzButton1Click(TFrmalumnos& form) {
 Report::Document frxlistado(Report::RowSource& rows) {
     const Font f10 = Font::pt(10, true);
     const Font f9 = Font::pt(9, true);
-    constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
-    constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
     Report::PageDesign d;  // A4 portrait, 10 mm margins
     d.pageHeader = [&](Band& b) {
@@ -183,9 +172,10 @@ Report::Document frxlistado(Report::RowSource& rows) {
         b.text({mm(10), 0, mm(13), mm(6)}, QStringLiteral("Curso:"), f10,
                Qt::AlignRight | Qt::AlignVCenter);
         b.text({mm(23), 0, mm(54), mm(6)},
-               rows.text(QStringLiteral("curso")) + QStringLiteral("º de PRIMARIA"), f10, kLeft)
+               rows.text(QStringLiteral("curso")) + QStringLiteral("º de PRIMARIA"), f10,
+               kLeftMiddle)
             .name = QStringLiteral("Curso");
-        b.text({mm(77), 0, mm(16), mm(6)}, QStringLiteral("GRUPO:"), f10, kLeft);
+        b.text({mm(77), 0, mm(16), mm(6)}, QStringLiteral("GRUPO:"), f10, kLeftMiddle);
         b.text({mm(93), 0, mm(8), mm(6)}, rows.text(QStringLiteral("grupo")), f10, kCentre).name =
             QStringLiteral("Grupo");
         const struct {
@@ -219,7 +209,7 @@ Report::Document frxlistado(Report::RowSource& rows) {
         for (const auto& c : cells) {
             const QString field = QString::fromLatin1(c.field);
             auto& t = framed(b.text({mm(c.from), 0, mm(c.to - c.from), mm(6)}, rows.text(field),
-                                    c.small ? f9 : f10, c.left ? kLeft : kCentre));
+                                    c.small ? f9 : f10, c.left ? kLeftMiddle : kCentre));
             t.name = field;
             if (c.left) t.gapX = mm(1);
         }
@@ -268,10 +258,7 @@ void BtnListadoClick(TFrmalumnos& form) {
     }
     t->close();
 
-    Query* qt = dm->Qtemporal;
-    resetQuery(qt);
-    qt->addSql(kReadBack);
-    qt->open();
+    Query* qt = ReportData::openTemporal(kReadBack);
     Report::DatasetRows rows(*qt);
     ReportPreview::show(frxlistado(rows), &form);
     // The list's rows stay in "temporal" until the next run empties it.

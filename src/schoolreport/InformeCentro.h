@@ -23,9 +23,6 @@ class Table;
 // row of CDScentro and the group rows of CDScentrogrupo.
 namespace InformeCentro {
 
-// One point of mark on the bar scales, in report units.
-inline constexpr double kBarPerPoint = 37.792854;
-
 // Page 1 (the school and up to eight groups) and the group pages, one block
 // per group row, with the observations box after the last one. The rows are
 // read by field name (any case); [deno], [codi] and [loca] are asked of

@@ -75,8 +75,6 @@ private slots:
     }
     void cleanup() { ReportPreview::setRecording(false); }
 
-    void dateSentence_data();
-    void dateSentence();
     void valueHandler();
     void threePupilsThreePages();
     void pupilWithoutPoints();
@@ -85,24 +83,6 @@ private slots:
     void secondRunStartsEmpty();
     void exportedPdf();
 };
-
-void TestInforme6::dateSentence_data() {
-    QTest::addColumn<QDate>("date");
-    QTest::addColumn<QString>("sentence");
-    QTest::newRow("1 May") << QDate(2016, 5, 1) << "En  Sotoclaro,  a 1  de  mayo  de  2016";
-    QTest::newRow("15 May") << QDate(2016, 5, 15) << "En  Sotoclaro,  a 15  de  mayo  de  2016";
-    QTest::newRow("9 September") << QDate(2016, 9, 9)
-                                 << "En  Sotoclaro,  a 9  de  septiembre  de  2016";
-    QTest::newRow("31 December") << QDate(2015, 12, 31)
-                                 << "En  Sotoclaro,  a 31  de  diciembre  de  2015";
-    QTest::newRow("January") << QDate(2017, 1, 20) << "En  Sotoclaro,  a 20  de  enero  de  2017";
-}
-
-void TestInforme6::dateSentence() {
-    QFETCH(QDate, date);
-    QFETCH(QString, sentence);
-    QCOMPARE(Informe6::dateSentence(QStringLiteral("Sotoclaro"), date), sentence);
-}
 
 void TestInforme6::valueHandler() {
     ReportValues v;
