@@ -715,6 +715,41 @@ void Query::storeInsert(Row&) { readOnly(objectName()); }
 void Query::storeUpdate(const Row&, Row&) { readOnly(objectName()); }
 void Query::storeDelete(const Row&) { readOnly(objectName()); }
 
+// ------------------------------------------------------------- ScratchQuery
+
+ScratchQuery::ScratchQuery(Query* query) : m_query(query) {
+    if (m_query->m_taken)
+        throw Error(QStringLiteral("La consulta «%1» ya está en uso.").arg(m_query->objectName()));
+    m_query->m_taken = true;
+    m_query->clearSql();
+}
+
+ScratchQuery::ScratchQuery(ScratchQuery&& other) noexcept : m_query(other.m_query) {
+    other.m_query = nullptr;
+}
+
+ScratchQuery::~ScratchQuery() {
+    try {
+        release();
+    } catch (...) {
+        // Closing a query read into memory does not fail; nothing to report.
+    }
+}
+
+void ScratchQuery::release() {
+    if (!m_query) return;
+    Query* q = m_query;
+    m_query = nullptr;
+    q->m_taken = false;
+    q->clearSql();
+}
+
+void ScratchQuery::leaveOpen() {
+    if (!m_query) return;
+    m_query->m_taken = false;
+    m_query = nullptr;
+}
+
 // ----------------------------------------------------------------- MemTable
 
 MemTable::MemTable(const QList<FieldDef>& fields, QObject* parent)

@@ -258,10 +258,38 @@ protected:
     void storeDelete(const Row& row) override;
 
 private:
+    friend class ScratchQuery;
     QStringList m_lines;
     QVariantMap m_params;
     QList<FieldDef> m_resultFields;
     QList<Row> m_resultRows;
+    bool m_taken = false;
+};
+
+// Takes a shared query (the data module's Qayu, Qayu2, Qayuzz, Qtemporal) for
+// one use: closed and cleared when taken, and again when let go, however the
+// scope ends. A query already taken is not taken again: two uses of one query
+// at once would read each other's rows, so the second is an Error naming it.
+class ScratchQuery {
+public:
+    explicit ScratchQuery(Query* query);
+    ~ScratchQuery();
+    ScratchQuery(ScratchQuery&& other) noexcept;
+    ScratchQuery(const ScratchQuery&) = delete;
+    ScratchQuery& operator=(const ScratchQuery&) = delete;
+    ScratchQuery& operator=(ScratchQuery&&) = delete;
+
+    Query* operator->() const { return m_query; }
+    Query& operator*() const { return *m_query; }
+    Query* get() const { return m_query; }
+
+    // Lets the query go now, closed and cleared.
+    void release();
+    // Lets the query go as it stands, open with its rows.
+    void leaveOpen();
+
+private:
+    Query* m_query;
 };
 
 // Rows held in memory only (client datasets): created open and empty from

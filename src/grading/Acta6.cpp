@@ -35,11 +35,6 @@ std::optional<Sex> sexOf(const QString& sexo) {
     return std::nullopt;
 }
 
-void resetScratch(Query* q) {
-    q->close();
-    q->clearSql();
-}
-
 // ---------------------------------------------------------------- template
 
 // Printable area of A4 landscape with 10 mm margins.
@@ -287,8 +282,7 @@ void Acta_Grabar_alumnos(Counts& counts, const QString& curso, const QString& gr
     for (auto& bySex : counts.enrolled) bySex.fill(0);
     counts.caliCL = counts.caliCM = counts.caliCCT = counts.caliFinal = 0;
 
-    Query* q = DMdatos->Qayu;
-    resetScratch(q);
+    ScratchQuery q(DMdatos->Qayu);
     q->addSql(
         QStringLiteral("select numero,coalesce(ape1,'')||' '||coalesce(ape2,'')||', '||"
                        "coalesce(nomb,'') as alumno, cie,sexo,grupo,medidas from alumnos where"));
@@ -338,19 +332,17 @@ void Acta_Grabar_alumnos(Counts& counts, const QString& curso, const QString& gr
         t->setValue(QStringLiteral("Orden"), k);
         t->post();
     }
-    resetScratch(q);
 }
 
 void Acta_calcular_CALIFICACION(Counts& counts, const QString& cie, const QString& numero) {
-    Query* q = DMdatos->Qayuzz;
-    resetScratch(q);
+    ScratchQuery q(DMdatos->Qayuzz);
     q->addSql(QStringLiteral("select * from puntuacion where numero=:pnumero and cie=:pcie"));
     q->setParam(QStringLiteral(":pnumero"), numero);
     q->setParam(QStringLiteral(":pcie"), cie);
     q->open();
     std::optional<Marks::PupilMarks> marks;
     for (q->first(); !q->eof(); q->next())
-        marks = Marks::pupilMarks([q](const QString& field) -> std::optional<QString> {
+        marks = Marks::pupilMarks([&q](const QString& field) -> std::optional<QString> {
             if (q->isNull(field)) return std::nullopt;
             return q->text(field);
         });
@@ -376,7 +368,6 @@ void Acta_calcular_CALIFICACION(Counts& counts, const QString& cie, const QStrin
         }
         t->post();
     }
-    resetScratch(q);
 }
 
 void Acta_calcular_NO_presentados(Counts& counts, const QString& curso, const QString& grupo) {
@@ -384,19 +375,17 @@ void Acta_calcular_NO_presentados(Counts& counts, const QString& curso, const QS
     counts.total.fill(0);
     counts.totalNotPresented.fill(0);
 
-    Query* a = DMdatos->Qayuzz;
-    resetScratch(a);
+    ScratchQuery a(DMdatos->Qayuzz);
     a->addSql(
         QStringLiteral("select sexo,medidas,numero,cie,curso,grupo from alumnos a where cie is not "
                        "null and cie<>'' and curso=:pcurso and grupo=:pgrupo"));
     a->setParam(QStringLiteral(":pcurso"), curso);
     a->setParam(QStringLiteral(":pgrupo"), grupo);
     a->open();
-    Query* r = DMdatos->Qayu;
     for (a->first(); !a->eof(); a->next()) {
         const std::optional<Sex> s = sexOf(a->text(QStringLiteral("sexo")));
         if (s) ++counts.total[*s];
-        resetScratch(r);
+        ScratchQuery r(DMdatos->Qayu);
         r->addSql(
             QStringLiteral("select cie,ct11,ma11,lc11,le11 from respuestas p where cie=:pcie and "
                            "(ct11 is null or ct11='' or ma11 is null or ma11='' or lc11 is null or "
@@ -410,9 +399,7 @@ void Acta_calcular_NO_presentados(Counts& counts, const QString& curso, const QS
                 if (m != kMeasures) ++counts.notPresented[*s][m];
             }
         }
-        resetScratch(r);
     }
-    resetScratch(a);
 }
 
 void frxacta6GetValue(const ReportValues& values, const Counts& counts, const QString& grupo,
@@ -474,14 +461,16 @@ void BtnActaClick(TFrmCali00& form, ReportValues& values) {
     Acta_calcular_NO_presentados(counts, kSeis, grupo);
 
     // In the order of Orden, then in the order the rows were written.
-    Query* qt = ReportData::openTemporal(QStringLiteral("Orden, rowid"));
+    ScratchQuery qt = ReportData::openTemporal(QStringLiteral("Orden, rowid"));
     const QByteArray blason = ReportData::shield();
     Report::DatasetRows rows(*qt);
     const Report::Document doc = frxacta6(rows, blason, [&](const QString& name, QVariant& value) {
         frxacta6GetValue(values, counts, grupo, name, value);
     });
     ReportPreview::show(doc, &form);
-    // "temporal" keeps the record's rows; the next report empties it first.
+    // "temporal" keeps the record's rows, and Qtemporal its reading of them;
+    // the next report empties and takes them first.
+    qt.leaveOpen();
     dm->Tescudo->close();
 }
 

@@ -255,9 +255,7 @@ void TFrmCali00::currentRowMoved(int row) {
 }
 
 void TFrmCali00::fillGroups(const QString& curso) {
-    Query* q = DMdatos->Qayu2;
-    q->close();
-    q->clearSql();
+    ScratchQuery q(DMdatos->Qayu2);
     q->addSql(
         QStringLiteral("select distinct grupo from alumnos where grupo is not null and grupo<>'' "
                        "and curso=:pcurso order by grupo"));
@@ -270,8 +268,7 @@ void TFrmCali00::fillGroups(const QString& curso) {
         Cbgruposx->addItem(q->text(QStringLiteral("grupo")));
         q->next();
     }
-    q->close();
-    q->clearSql();
+    q.release();
     // Filling chose the first group by itself: no group is chosen yet.
     Cbgruposx->setCurrentIndex(-1);
 }

@@ -295,9 +295,7 @@ void Grabardatos666(const QString& numero) {
     t->setValue(QStringLiteral("sexo"), q6->value(QStringLiteral("sexo")));
     t->setValue(QStringLiteral("cie"), q6->value(QStringLiteral("cie")));
 
-    Query* q = DMdatos->Qayu;
-    q->close();
-    q->clearSql();
+    ScratchQuery q(DMdatos->Qayu);
     q->addSql(QStringLiteral("select * from puntuacion where numero=:pnumero"));
     q->setParam(QStringLiteral(":pnumero"), numero);
     q->open();
@@ -313,14 +311,12 @@ void Grabardatos666(const QString& numero) {
         setMarks(Marks::PupilMarks{});  // every mark "---"
     } else {
         for (q->first(); !q->eof(); q->next()) {
-            setMarks(Marks::pupilMarks([q](const QString& field) -> std::optional<QString> {
+            setMarks(Marks::pupilMarks([&q](const QString& field) -> std::optional<QString> {
                 if (q->isNull(field)) return std::nullopt;
                 return q->text(field);
             }));
             // Only a pupil with points has his observation printed.
-            Query* o = DMdatos->Qayu2;
-            o->close();
-            o->clearSql();
+            ScratchQuery o(DMdatos->Qayu2);
             o->addSql(QStringLiteral("select * from observa6 where numero=:pnumero"));
             o->setParam(QStringLiteral(":pnumero"), q6->text(QStringLiteral("numero")));
             o->open();
@@ -328,13 +324,9 @@ void Grabardatos666(const QString& numero) {
                 if (!o->isNull(QStringLiteral("observa")) &&
                     !o->text(QStringLiteral("observa")).isEmpty())
                     t->setValue(QStringLiteral("observa"), o->value(QStringLiteral("observa")));
-            o->close();
-            o->clearSql();
         }
     }
     t->post();
-    q->close();
-    q->clearSql();
 }
 
 void Grabardatos333(const QString& numero) {
@@ -386,7 +378,7 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
 
         if (curso == kSeis) {
             // In the order of Orden, then in the order the rows were written.
-            Query* qt = ReportData::openTemporal(QStringLiteral("Orden, rowid"));
+            ScratchQuery qt = ReportData::openTemporal(QStringLiteral("Orden, rowid"));
             const QByteArray blason = ReportData::shield();
             Report::DatasetRows rows(*qt);
             const Report::Document doc =
@@ -394,6 +386,8 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
                     Frxinfor6GetValue(values, name, value);
                 });
             ReportPreview::show(doc, &form);
+            // Qtemporal keeps the report's rows until the next report takes it.
+            qt.leaveOpen();
         }
     } catch (...) {
         // Whatever failed, no pupil's marks are left behind in the work table.

@@ -6,9 +6,7 @@ namespace ReportData {
 
 School readSchool() {
     School school;
-    Query* q = DMdatos->Qayu;
-    q->close();
-    q->clearSql();
+    ScratchQuery q(DMdatos->Qayu);
     q->addSql(QStringLiteral("select codigo,deno,loca,provi from centro"));
     q->open();
     for (q->first(); !q->eof(); q->next()) {
@@ -17,8 +15,6 @@ School readSchool() {
         school.loca = q->text(QStringLiteral("loca"));
         school.provi = q->text(QStringLiteral("provi"));
     }
-    q->close();
-    q->clearSql();
     return school;
 }
 
@@ -40,19 +36,13 @@ QString dateSentence(const QString& locality, const QDate& date) {
 }
 
 void emptyTemporal() {
-    Query* q = DMdatos->Qayuzz;
-    q->close();
-    q->clearSql();
+    ScratchQuery q(DMdatos->Qayuzz);
     q->addSql(QStringLiteral("delete from temporal"));
     q->execSql();
-    q->close();
-    q->clearSql();
 }
 
-Query* openTemporal(const QString& orderBy) {
-    Query* q = DMdatos->Qtemporal;
-    q->close();
-    q->clearSql();
+ScratchQuery openTemporal(const QString& orderBy) {
+    ScratchQuery q(DMdatos->Qtemporal);
     q->addSql(QStringLiteral("select * from temporal order by ") + orderBy);
     q->open();
     return q;

@@ -4,7 +4,7 @@
 #include <QDate>
 #include <QString>
 
-class Query;
+#include "data/Dataset.h"
 
 // What the report runs of every subsystem share in the data module: the
 // school's row, its shield, the work table "temporal"; and the date sentence
@@ -33,8 +33,9 @@ QString dateSentence(const QString& locality, const QDate& date);
 // Empties the work table "temporal" through the scratch query Qayuzz.
 void emptyTemporal();
 
-// Opens Qtemporal on every row of "temporal" ordered by `orderBy` (fields of
-// the table; "rowid" is the order the rows were written in) and returns it.
-Query* openTemporal(const QString& orderBy);
+// Takes Qtemporal and opens it on every row of "temporal" ordered by
+// `orderBy` (fields of the table; "rowid" is the order the rows were written
+// in).
+ScratchQuery openTemporal(const QString& orderBy);
 
 }  // namespace ReportData

@@ -634,17 +634,14 @@ void TFrmalumnos::RGselChanging(int newIndex) {
 void TFrmalumnos::Buscargrupos(const QString& curso) {
     const QSignalBlocker block(Cbgrupos);
     Cbgrupos->clear();
-    Query* q = DMdatos->Qayu;
-    q->close();
-    q->clearSql();
+    ScratchQuery q(DMdatos->Qayu);
     q->addSql(
         QStringLiteral("select distinct grupo from alumnos where curso=:pcurso and grupo is not "
                        "null and grupo<>'' order by grupo"));
     q->setParam(QStringLiteral(":pcurso"), curso);
     q->open();
     for (q->first(); !q->eof(); q->next()) Cbgrupos->addItem(q->text(QStringLiteral("grupo")));
-    q->close();
-    q->clearSql();
+    q.release();
     // Filling chose the first group by itself: none is chosen yet.
     Cbgrupos->setCurrentIndex(-1);
 }
@@ -746,25 +743,18 @@ void TFrmalumnos::BtnBorrarClick() {
     else if (curso == QLatin1String("3"))
         tables = {QStringLiteral("respu3"), QStringLiteral("puntu3")};
 
-    Query* q = DMdatos->Qayu;
     try {
         // The pupil and his results go together or not at all.
         Transaction transaction(*DMdatos->BDID);
-        q->close();
-        q->clearSql();
         for (const QString& table : tables) {
-            q->clearSql();
+            ScratchQuery q(DMdatos->Qayu);
             q->addSql(QStringLiteral("delete from %1 where numero=:pnumero").arg(table));
             q->setParam(QStringLiteral(":pnumero"), key);
             q->execSql();
         }
-        q->close();
-        q->clearSql();
         t->remove();
         transaction.commit();
     } catch (...) {
-        q->close();
-        q->clearSql();
         // Rolled back by now: the rows in memory must show what the file holds.
         try {
             if (t->active()) {

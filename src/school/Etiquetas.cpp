@@ -42,11 +42,6 @@ void addSelection(Query& q, const QString& scope, const QString& curso, const QS
     }
 }
 
-void resetQuery(Query* q) {
-    q->close();
-    q->clearSql();
-}
-
 // A row that cannot be stored is reported and left out; the run goes on
 // with the next one.
 void postRow(Table* t) {
@@ -123,8 +118,7 @@ void RzButton1Click(TFrmalumnos& form) {
     if (viewEmpty()) return;
     const Selection sel = selectionOf(form);
     TDMdatos* dm = DMdatos;
-    Query* q = form.Qetiqueta;
-    resetQuery(q);
+    ScratchQuery q(form.Qetiqueta);
     q->addSql(
         QStringLiteral("SELECT c.codigo,a.cie,a.grupo,a.curso,a.numero,a.norden FROM alumnos a, "
                        "centro c"));
@@ -151,13 +145,12 @@ void RzButton1Click(TFrmalumnos& form) {
     t->open();
     q->close();
 
-    Query* qt = ReportData::openTemporal(kReadBack);
+    ScratchQuery qt = ReportData::openTemporal(kReadBack);
     Report::DatasetRows rows(*qt);
     ReportPreview::show(frxETIQUETA(rows), &form);
 
-    resetQuery(qt);
+    qt.release();
     ReportData::emptyTemporal();
-    resetQuery(q);
 }
 
 // ------------------------------------------------------------------ list
@@ -226,16 +219,14 @@ void BtnListadoClick(TFrmalumnos& form) {
     t->close();
     t->open();
 
-    Query* groups = dm->Qayu;
-    resetQuery(groups);
+    ScratchQuery groups(dm->Qayu);
     groups->addSql(QStringLiteral("Select distinct curso, grupo from alumnos"));
     addSelection(*groups, sel.scope, sel.curso, sel.grupo, QString());
     groups->addSql(QStringLiteral(" order by curso,grupo"));
     groups->open();
 
-    Query* pupils = dm->Qayu2;
     for (groups->first(); !groups->eof(); groups->next()) {
-        resetQuery(pupils);
+        ScratchQuery pupils(dm->Qayu2);
         // A Null part of the name joins as an empty text.
         pupils->addSql(QStringLiteral(
             "SELECT coalesce(ape1,'')||' '||coalesce(ape2,'')||', '||coalesce(nomb,'') as "
@@ -258,13 +249,10 @@ void BtnListadoClick(TFrmalumnos& form) {
     }
     t->close();
 
-    Query* qt = ReportData::openTemporal(kReadBack);
+    ScratchQuery qt = ReportData::openTemporal(kReadBack);
     Report::DatasetRows rows(*qt);
     ReportPreview::show(frxlistado(rows), &form);
     // The list's rows stay in "temporal" until the next run empties it.
-    resetQuery(qt);
-    resetQuery(groups);
-    resetQuery(pupils);
 }
 
 }  // namespace Etiquetas

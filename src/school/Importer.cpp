@@ -235,15 +235,15 @@ Importer::Result Importer::run(TDMdatos& dm, QSqlDatabase& source) {
     dm.Talu->close();
     try {
         Transaction tx(db);
-        dm.Qayu->clearSql();
-        dm.Qayu->addSql(QStringLiteral("delete from centro"));
-        dm.Qayu->execSql();
-        dm.Qayu->clearSql();
+        {
+            ScratchQuery q(dm.Qayu);
+            q->addSql(QStringLiteral("delete from centro"));
+            q->execSql();
+        }
         copySchools(db, source, result);
         copyPupils(db, source, result);
         tx.commit();
     } catch (...) {
-        dm.Qayu->clearSql();
         dm.Tcentro->close();
         dm.Talu->close();
         throw;

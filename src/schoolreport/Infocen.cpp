@@ -155,8 +155,7 @@ double RedondearValor(int n, double x) { return Redondear(n, x); }
 Sums sumSet(Query* q, Set set, const std::optional<QString>& grupo, bool withGrupoColumn,
             bool leaveOpen) {
     const bool group = grupo.has_value();
-    q->close();
-    q->clearSql();
+    ScratchQuery taken(q);
     q->addSql(firstLine(withGrupoColumn));
     q->addSql(secondLine(set, group));
     if (group) q->setParam(QStringLiteral(":pgrupo"), *grupo);
@@ -177,10 +176,7 @@ Sums sumSet(Query* q, Set set, const std::optional<QString>& grupo, bool withGru
                 break;
         }
     }
-    if (!leaveOpen) {
-        q->close();
-        q->clearSql();
-    }
+    if (leaveOpen) taken.leaveOpen();
     return s;
 }
 

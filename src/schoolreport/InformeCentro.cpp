@@ -558,9 +558,7 @@ void TFrmInformeCentro::BtnInfocentroClick() {
         grupos->setIndexName(QStringLiteral("yomo"));
 
         // The groups in ascending order, as every group list of the program.
-        Query* qg = dm->Qayuzz;
-        qg->close();
-        qg->clearSql();
+        ScratchQuery qg(dm->Qayuzz);
         qg->addSql(
             QStringLiteral("select distinct grupo from alumnos where curso='6' and grupo<>'' and "
                            "grupo is not null order by grupo"));
@@ -592,8 +590,7 @@ void TFrmInformeCentro::BtnInfocentroClick() {
             grupos->setValue(QStringLiteral("CLGLOBAL"), len);
             grupos->post();
         }
-        qg->close();
-        qg->clearSql();
+        qg.release();
         processing.end();
 
         const QByteArray blason = ReportData::shield();

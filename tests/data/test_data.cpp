@@ -15,6 +15,8 @@ private slots:
     void componentsStartClosedAndMemTablesOpenEmpty();
     void namesMatchWithoutRegardToCase();
     void scratchQueryLeftOpenIsClosedByNextUse();
+    void scratchQueryIsClearedWhenTakenAndLetGo();
+    void scratchQueryTakenTwiceIsAnError();
     void textsAreCutToTheFieldWidth();
     void nullStaysNull();
     void pupilNameKeepsItsPartsWhenOneIsNull();
@@ -130,6 +132,77 @@ void TestData::scratchQueryLeftOpenIsClosedByNextUse() {
     q->addSql("SELECT 1 AS uno");
     q->open();
     QCOMPARE(q->integer("uno"), 1);
+}
+
+void TestData::scratchQueryIsClearedWhenTakenAndLetGo() {
+    TestEnv env;
+    env.addPupil("1", "6", "A", 1);
+    Query* q = DMdatos->Qayu;
+    const auto cleared = [q] { return !q->active() && q->sql().isEmpty(); };
+    q->addSql("SELECT numero FROM alumnos");
+    q->setParam("pcurso", "6");
+    q->open();
+    {
+        ScratchQuery taken(q);
+        // Taking it drops what an earlier use left, parameters included.
+        QVERIFY(cleared());
+        taken->addSql("SELECT count(*) AS n FROM alumnos WHERE curso = :pcurso");
+        QVERIFY_THROWS_EXCEPTION(Error, taken->open());
+        taken->setParam("pcurso", "6");
+        taken->open();
+        QCOMPARE(taken->integer("n"), 1);
+    }
+    QVERIFY(cleared());
+
+    // An error that passes through the scope lets the query go all the same.
+    try {
+        ScratchQuery taken(q);
+        taken->addSql("SELECT numero FROM alumnos");
+        taken->open();
+        taken->text("nada");
+        QFAIL("no error");
+    } catch (const Error&) {
+    }
+    QVERIFY(cleared());
+
+    // Left open, the rows stay for their reader, and the next use takes it.
+    {
+        ScratchQuery taken(q);
+        taken->addSql("SELECT numero FROM alumnos");
+        taken->open();
+        taken.leaveOpen();
+    }
+    QVERIFY(q->active());
+    QCOMPARE(q->text("numero"), QString("1"));
+    ScratchQuery next(q);
+    QVERIFY(cleared());
+}
+
+void TestData::scratchQueryTakenTwiceIsAnError() {
+    TestEnv env;
+    env.addPupil("1", "6", "A", 1);
+    env.addPupil("2", "6", "A", 2);
+    ScratchQuery outer(DMdatos->Qayu);
+    outer->addSql("SELECT numero FROM alumnos ORDER BY numero");
+    outer->open();
+    outer->next();
+    {
+        // Another query may be taken meanwhile.
+        ScratchQuery other(DMdatos->Qayu2);
+        other->addSql("SELECT 1 AS uno");
+        other->open();
+    }
+    try {
+        ScratchQuery inner(DMdatos->Qayu);
+        QFAIL("the query was taken twice");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains("Qayu"), qPrintable(e.message()));
+    }
+    // The first use goes on where it was.
+    QVERIFY(outer->active());
+    QCOMPARE(outer->text("numero"), QString("2"));
+    outer.release();
+    ScratchQuery again(DMdatos->Qayu);
 }
 
 void TestData::textsAreCutToTheFieldWidth() {
