@@ -1,15 +1,12 @@
 #include "grading/Acta6.h"
 
 #include <QCollator>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QLocale>
 #include <algorithm>
 #include <optional>
 #include <tuple>
 
 #include "data/Datos.h"
-#include "grading/Cali00.h"
 #include "grading/Informe6.h"
 #include "grading/Marks.h"
 #include "platform/Dialogs.h"
@@ -438,9 +435,9 @@ Report::Document frxacta6(Report::RowSource& rows, const QByteArray& blason,
     return Report::layout({d}, QStringLiteral("Acta de evaluación"));
 }
 
-void BtnActaClick(TFrmCali00& form, ReportValues& values) {
-    const QString grupo = form.Cbgruposx->currentText();
-    if (form.Cbgruposx->currentIndex() == -1 || grupo.isEmpty()) {
+void run(const ReportRequest& request, ReportValues& values, QWidget* owner) {
+    const QString& grupo = request.grupo;
+    if (grupo.isEmpty()) {
         Dialogs::plainMessage(QStringLiteral("Falta el grupo"));
         return;
     }
@@ -449,7 +446,7 @@ void BtnActaClick(TFrmCali00& form, ReportValues& values) {
     dm->Tescudo->open();
     Informe6::readSchool(values, true);
     values.fecha.clear();
-    values.fecha = ReportData::dateSentence(values.localidad, form.DTPFechaB->date());
+    values.fecha = ReportData::dateSentence(values.localidad, request.fecha);
     ReportData::emptyTemporal();
     dm->TTemporal->close();
     dm->TTemporal->open();
@@ -467,7 +464,7 @@ void BtnActaClick(TFrmCali00& form, ReportValues& values) {
     const Report::Document doc = frxacta6(rows, blason, [&](const QString& name, QVariant& value) {
         frxacta6GetValue(values, counts, grupo, name, value);
     });
-    ReportPreview::show(doc, &form);
+    ReportPreview::show(doc, owner);
     // "temporal" keeps the record's rows, and Qtemporal its reading of them;
     // the next report empties and takes them first.
     qt.leaveOpen();

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <array>
 #include <memory>
 #include <set>
 
@@ -189,10 +190,31 @@ QList<int> TFrmCali00::selectedRows() const {
     return QList<int>(rows.begin(), rows.end());
 }
 
-Query* TFrmCali00::courseQuery() const {
-    if (Lcurso->text() == kSeis) return DMdatos->Q6;
-    if (Lcurso->text() == kTres) return DMdatos->Q3;
-    return nullptr;
+Query* TFrmCali00::courseQuery() const { return ::courseQuery(Lcurso->text()); }
+
+ReportRequest TFrmCali00::reportRequest() const {
+    ReportRequest request;
+    request.fecha = DTPFechaB->date();
+    request.curso = Lcurso->text();
+    if (Cbgruposx->currentIndex() != -1) request.grupo = Cbgruposx->currentText();
+    request.ticked = selectedRows();
+    return request;
+}
+
+void TFrmCali00::setBusy(bool busy) {
+    // The controls that could start other work while a run lets window
+    // messages through; given back as they were.
+    const std::array<QWidget*, 3> controls{RzGroupBox1, Galu, BtnSalir};
+    if (busy == m_busy) return;
+    m_busy = busy;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (busy) {
+            m_enabledBeforeBusy[i] = controls[i]->isEnabled();
+            controls[i]->setEnabled(false);
+        } else {
+            controls[i]->setEnabled(m_enabledBeforeBusy[i]);
+        }
+    }
 }
 
 void TFrmCali00::showEvent(QShowEvent* event) {
@@ -338,9 +360,11 @@ void TFrmCali00::BtnCalificarClick() {
     }
 }
 
-void TFrmCali00::BtnInformeClick() { Informe6::BtnInformeClick(*this, reportValues); }
+void TFrmCali00::BtnInformeClick() {
+    Informe6::run(reportRequest(), reportValues, this, [this](bool busy) { setBusy(busy); });
+}
 
-void TFrmCali00::BtnActaClick() { Acta6::BtnActaClick(*this, reportValues); }
+void TFrmCali00::BtnActaClick() { Acta6::run(reportRequest(), reportValues, this); }
 
 bool TFrmCali00::observationsLive() const {
     return Lcurso->text() == kSeis && DMdatos->Q6->active() && !DMdatos->Q6->isEmpty() &&

@@ -2,7 +2,9 @@
 
 #include <QDialog>
 #include <QList>
+#include <array>
 
+#include "grading/ReportRequest.h"
 #include "grading/ReportValues.h"
 #include "platform/CloseUpComboBox.h"
 
@@ -37,6 +39,13 @@ public:
     // The course query of the course code; null when the code is neither
     // "3" nor "6".
     Query* courseQuery() const;
+
+    // What the report buttons ask of their runs: the report date, the course
+    // code, the chosen group and the ticked rows.
+    ReportRequest reportRequest() const;
+    // While a run lets window messages through, the list starts no other work.
+    void setBusy(bool busy);
+    bool busy() const { return m_busy; }
 
     void FormShow();
     void CbgruposxCloseUp();
@@ -87,6 +96,8 @@ private:
     DataSource* m_bound = nullptr;
     QMetaObject::Connection m_boundLink;
     bool m_rowCheckBoxes = false;
+    bool m_busy = false;
+    std::array<bool, 3> m_enabledBeforeBusy{};
     bool m_syncing = false;
     bool m_loadingMemo = false;
     int m_memoLength = 0;

@@ -1,16 +1,10 @@
 #include "grading/Informe6.h"
 
 #include <QCoreApplication>
-#include <QDateEdit>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QTableView>
-#include <array>
 #include <optional>
+#include <utility>
 
 #include "data/Datos.h"
-#include "grading/Cali00.h"
 #include "grading/Marks.h"
 #include "platform/Dialogs.h"
 #include "report/Boxes.h"
@@ -27,27 +21,24 @@ using namespace Report;
 const QString kSeis = QStringLiteral("6");
 const QString kTres = QStringLiteral("3");
 
-// The controls that could start other work while the run lets window
-// messages through; given back as they were.
-class BusyForm {
+// Tells the asker of a run when it begins and stops letting window messages
+// through; stopping is told once, also when an error passes.
+class Busy {
 public:
-    explicit BusyForm(TFrmCali00& form) : widgets_{form.RzGroupBox1, form.Galu, form.BtnSalir} {
-        for (size_t i = 0; i < widgets_.size(); ++i) {
-            wasEnabled_[i] = widgets_[i]->isEnabled();
-            widgets_[i]->setEnabled(false);
-        }
+    explicit Busy(const BusyHandler& tell) : m_tell(tell) {
+        if (m_tell) m_tell(true);
     }
-    ~BusyForm() { release(); }
+    ~Busy() { release(); }
     void release() {
-        if (released_) return;
-        released_ = true;
-        for (size_t i = 0; i < widgets_.size(); ++i) widgets_[i]->setEnabled(wasEnabled_[i]);
+        if (!m_tell) return;
+        const BusyHandler tell = std::exchange(m_tell, nullptr);
+        tell(false);
     }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
 
 private:
-    std::array<QWidget*, 3> widgets_;
-    std::array<bool, 3> wasEnabled_{};
-    bool released_ = false;
+    BusyHandler m_tell;
 };
 
 // ---------------------------------------------------------------- template
@@ -334,22 +325,22 @@ void Grabardatos333(const QString& numero) {
     Dialogs::plainMessage(QStringLiteral("En preparación"));
 }
 
-void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
+void run(const ReportRequest& request, ReportValues& values, QWidget* owner,
+         const BusyHandler& busyHandler) {
     TDMdatos* dm = DMdatos;
     dm->Tescudo->close();
     dm->Tescudo->open();
     readSchool(values);
     values.fecha.clear();
-    values.fecha = ReportData::dateSentence(values.localidad, form.DTPFechaB->date());
+    values.fecha = ReportData::dateSentence(values.localidad, request.fecha);
     ReportData::emptyTemporal();
     dm->TTemporal->close();
     dm->TTemporal->open();
 
-    const QString curso = form.Lcurso->text();
-    Query* course = form.courseQuery();
-    // Taken once: the grid cannot change while the run goes on.
-    const QList<int> ticked = form.selectedRows();
-    BusyForm busy(form);
+    const QString& curso = request.curso;
+    Query* course = courseQuery(curso);
+    const QList<int>& ticked = request.ticked;
+    Busy busy(busyHandler);
     try {
         if (course) course->first();
         QCoreApplication::processEvents();
@@ -385,7 +376,7 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
                 Frxinfor6(rows, blason, [&values](const QString& name, QVariant& value) {
                     Frxinfor6GetValue(values, name, value);
                 });
-            ReportPreview::show(doc, &form);
+            ReportPreview::show(doc, owner);
             // Qtemporal keeps the report's rows until the next report takes it.
             qt.leaveOpen();
         }

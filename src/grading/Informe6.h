@@ -5,12 +5,13 @@
 #include <QString>
 #include <QVariant>
 
+#include "grading/ReportRequest.h"
 #include "grading/ReportValues.h"
 #include "report/BandLayout.h"
 #include "report/NamedValues.h"
 #include "report/PageModel.h"
 
-class TFrmCali00;
+class QWidget;
 
 // The individual report of the 6th year: one page per ticked pupil, built
 // through the work table "temporal".
@@ -37,7 +38,13 @@ void Grabardatos666(const QString& numero);
 // The 3rd-year report is not produced: says so.
 void Grabardatos333(const QString& numero);
 
-// The whole run of the report button of the pupil list.
-void BtnInformeClick(TFrmCali00& form, ReportValues& values);
+// The run of the pupil list's report button: the school's values and the
+// date sentence into `values`, each ticked pupil of the request's course
+// query into "temporal", then the report in the preview owned by `owner`;
+// "temporal" is empty again afterwards. The course query must be open as the
+// list shows it. While the pupils are written, window messages are let
+// through and `busy` is told so.
+void run(const ReportRequest& request, ReportValues& values, QWidget* owner,
+         const BusyHandler& busy = {});
 
 }  // namespace Informe6

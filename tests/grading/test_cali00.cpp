@@ -17,6 +17,8 @@
 #include "grading/Calificar3.h"
 #include "grading/Calificar6.h"
 #include "platform/Dialogs.h"
+#include "report/Preview.h"
+#include "support/PageText.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -156,6 +158,7 @@ private slots:
     void thirdYearAnswerFormGetsCurrentPupil();
     void ticksAreTheSelection();
     void selectedRowsAreYellow();
+    void reportButtonsAskForWhatTheListShows();
 };
 
 void TestCali00::modes_data() {
@@ -590,6 +593,48 @@ void TestCali00::selectedRowsAreYellow() {
         }
     QVERIFY(cellColour(0, 2) != QColor(Qt::yellow));
     QVERIFY(cellColour(2, 2) != QColor(Qt::yellow));
+}
+
+// The report buttons ask their runs for what the list shows: its date, its
+// chosen group and its ticked pupils in the list's order; while the pupils
+// are written the list starts no other work.
+void TestCali00::reportButtonsAskForWhatTheListShows() {
+    TestEnv env;
+    addPupils(env);
+    ReportPreview::setRecording(true);
+    auto f = openList(Mode::Informes6);
+    QVERIFY(f);
+    f->DTPFechaB->setDate(QDate(2016, 5, 20));
+    clickTick(*f, 2);
+    clickTick(*f, 0);
+    QList<bool> enabledWhileWriting;
+    QTimer::singleShot(0, f.get(), [&] {
+        for (QWidget* w : {static_cast<QWidget*>(f->RzGroupBox1), static_cast<QWidget*>(f->Galu),
+                           static_cast<QWidget*>(f->BtnSalir)})
+            enabledWhileWriting << w->isEnabled();
+    });
+    f->BtnInforme->click();
+    QList<Report::Document> docs = ReportPreview::takeRecorded();
+    QCOMPARE(docs.size(), 1);
+    QCOMPARE(docs.first().pages.size(), size_t(2));
+    QCOMPARE(PageText::textOf(docs.first().pages[0], "cie"), QStringLiteral("CIE600001"));
+    QCOMPARE(PageText::textOf(docs.first().pages[1], "cie"), QStringLiteral("CIE600003"));
+    QVERIFY(PageText::textOf(docs.first().pages[0], "fecha").endsWith("a 20  de  mayo  de  2016"));
+    QCOMPARE(enabledWhileWriting, (QList<bool>{false, false, false}));
+    QVERIFY(!f->busy());
+    QVERIFY(f->RzGroupBox1->isEnabled() && f->Galu->isEnabled() && f->BtnSalir->isEnabled());
+
+    // The record asks for the chosen group, and says when there is none.
+    f->BtnActa->click();
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QStringLiteral("Falta el grupo"));
+    chooseGroup(*f, "6B");
+    f->BtnActa->click();
+    docs = ReportPreview::takeRecorded();
+    QCOMPARE(docs.size(), 1);
+    QCOMPARE(PageText::textOf(docs.first().pages[0], "Grupo"), QStringLiteral("Grupo: 6B"));
+    ReportPreview::setRecording(false);
 }
 
 QTEST_MAIN(TestCali00)
