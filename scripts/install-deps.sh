@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-liberation
   unixodbc unixodbc-dev libsqliteodbc sqlite3
   openssh-server openssh-client
-  zip unzip poppler-utils xvfb xauth
+  zip unzip poppler-utils xvfb xauth x11-utils
   procps
 )
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Local default installation: a sample school-management database and the
 # user's ODBC data source "Escuela" on it, which the settings' defaults
-# (driver QODBC, database "Escuela") reach. An existing data source or file
-# is never overwritten, and the settings are left as they are.
+# (driver QODBC, database "Escuela") reach. An existing data source is never
+# overwritten, and the settings are left as they are. The sample is made
+# again only when the scripts it was made from have changed since.
 #   escuela.sh <config-file> <data-dir>
 set -euo pipefail
 config="$1"
@@ -10,14 +11,16 @@ data="$2"
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 fixtures="$here/tests/fixtures/escuela"
 sample="$data/escuela/escuela.sqlite"
+made_from="$sample.source"
 
-if [ ! -e "$sample" ]; then
+source_sum="$(cat "$fixtures/schema.sql" "$fixtures/sample.sql" | sha256sum | cut -d' ' -f1)"
+if [ ! -e "$sample" ] || [ "$(cat "$made_from" 2>/dev/null)" != "$source_sum" ]; then
   mkdir -p "$(dirname "$sample")"
   tmp="$sample.tmp.$$"
   rm -f "$tmp"
   cat "$fixtures/schema.sql" "$fixtures/sample.sql" | sqlite3 "$tmp"
-  mv -n "$tmp" "$sample"
-  rm -f "$tmp"
+  mv -f "$tmp" "$sample"
+  echo "$source_sum" >"$made_from"
   echo "Sample school-management database written to $sample"
 fi
 

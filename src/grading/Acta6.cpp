@@ -214,7 +214,9 @@ void summaryBand(Band& b, const Report::NamedValues& values) {
     for (const auto& [mark, note, name] :
          {std::tuple{"(1)", &kNota1, "Nota1"}, std::tuple{"(2)", &kNota2, "Nota2"}}) {
         b.text({0, y, 24, 32}, QString::fromLatin1(mark), Font::px(12));
-        b.text({24, y, kWidth - 24, 32}, *note, Font::px(12)).name = QString::fromLatin1(name);
+        auto& t = b.text({24, y, kWidth - 24, 32}, *note, Font::px(12));
+        t.name = QString::fromLatin1(name);
+        t.wordWrap = true;
         y += 34;
     }
     b.text({0, y + 8, kWidth, 22}, values.expand(QStringLiteral("[fecha]")), Font::px(15), kCentre)

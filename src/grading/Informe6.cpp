@@ -145,6 +145,7 @@ Report::Document Frxinfor6(Report::RowSource& rows, const QByteArray& blason,
     d.pageFooter = [&](Band& b) {
         auto& t = b.text({0, 0, kWidth, 62}, kPie, Font::px(12), Qt::AlignJustify | Qt::AlignTop);
         t.name = QStringLiteral("PageFooter1");
+        t.wordWrap = true;
     };
 
     d.rows = &rows;
@@ -257,6 +258,7 @@ Report::Document Frxinfor6(Report::RowSource& rows, const QByteArray& blason,
                           QStringLiteral("OBSERVACIONES:\n") + rows.text(QStringLiteral("observa")),
                           Font::px(13)));
         obs.name = QStringLiteral("observa");
+        obs.wordWrap = true;
         obs.gapX = 6;
         obs.gapY = 4;
         b.height = 672;

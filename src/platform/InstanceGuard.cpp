@@ -1,5 +1,6 @@
 #include "platform/InstanceGuard.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -160,14 +161,35 @@ GuardState& state() {
     return s;
 }
 
-void raiseAttachedWindow() {
-    QWidget* w = state().window;
-    if (!w) return;
+void restore(QWidget* w) {
     if (w->windowState() & Qt::WindowMinimized)
         w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->show();
+}
+
+// Brings the program forward as the user left it: the main window, and over
+// it the form open on it, which takes the activation. Raising the main window
+// alone would hide a modal form behind its owner and the program would look
+// frozen.
+void raiseAttachedWindow() {
+    QWidget* w = state().window;
+    if (!w) return;
+    restore(w);
+    // The chain of open forms, from the one nearest the main window to the
+    // one the user works in.
+    QList<QWidget*> forms;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        for (QWidget* f = QApplication::activeModalWidget(); f && f != w && !forms.contains(f);
+             f = f->parentWidget() ? f->parentWidget()->window() : nullptr)
+            forms.prepend(f);
+    }
     w->raise();
-    w->activateWindow();
+    for (QWidget* f : std::as_const(forms)) {
+        restore(f);
+        f->raise();
+    }
+    QWidget* front = forms.isEmpty() ? w : forms.last();
+    front->activateWindow();
 }
 
 // Answers later copies. Whoever records its window takes the name over, so a

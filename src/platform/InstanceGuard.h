@@ -45,7 +45,8 @@ bool CheckPreviousInstance(QWidget* window, qint32 maxCopies);
 
 // Records the main window of an admitted copy once it exists (start-up
 // creates it after the guard) and from then on answers the requests of later
-// copies: the window is restored when minimised and brought to the front.
+// copies: the window is restored when minimised and brought to the front, with
+// the modal form open on it (if any) over it and active.
 // Needs the application object. Does nothing in a refused copy.
 void attachInstanceWindow(QWidget* window);
 

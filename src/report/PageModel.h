@@ -74,7 +74,10 @@ struct TextBox {
     QString text;
     Font font;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;  // AlignJustify for justified text
-    bool wordWrap = true;
+    // A box that does not wrap keeps its text on its lines (a name, a date);
+    // one that wraps, like an observation, breaks it at its width. Either is
+    // drawn smaller when its text does not fit (report/TextFit.h).
+    bool wordWrap = false;
     Frame frame;
     QColor fill;      // invalid: no fill
     double gapX = 2;  // text gap inside the box, left and right

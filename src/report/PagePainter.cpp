@@ -7,6 +7,7 @@
 #include <QPrinter>
 
 #include "platform/Error.h"
+#include "report/TextFit.h"
 
 namespace Report {
 
@@ -31,19 +32,6 @@ QPen pen(QColor color, double width, LineStyle style) {
     QPen p(color, width, penStyle(style));
     p.setCapStyle(Qt::FlatCap);
     return p;
-}
-
-// A font whose size is in report units: QFont takes the device's resolution
-// into its point size while the painter's scale enlarges it again, so the
-// size is given in points of the device.
-QFont qfont(const Font& f, int deviceDpi) {
-    QFont q(f.family);
-    q.setPointSizeF(f.size * 72.0 / deviceDpi);
-    q.setBold(f.bold);
-    q.setItalic(f.italic);
-    q.setUnderline(f.underline);
-    q.setHintingPreference(QFont::PreferNoHinting);  // the same line breaks on every device
-    return q;
 }
 
 void drawSegment(QPainter& p, QPointF a, QPointF b, LineStyle style, double width, QColor color,
@@ -74,13 +62,12 @@ void drawFrame(QPainter& p, const QRectF& r, const Frame& f) {
 void draw(QPainter& p, const TextBox& t, int dpi) {
     if (t.fill.isValid()) p.fillRect(t.rect, t.fill);
     if (!t.text.isEmpty()) {
-        p.setFont(qfont(t.font, dpi));
+        const FittedText fit = fitText(t, p.device());
+        p.setFont(deviceFont(fit.font, dpi));
         p.setPen(t.font.color);
         const QRectF inner = t.rect.adjusted(t.gapX, t.gapY, -t.gapX, -t.gapY);
-        // Centred texts keep their trailing blanks, as they were designed.
-        int flags = int(t.align) | Qt::TextIncludeTrailingSpaces;
-        if (t.wordWrap) flags |= Qt::TextWordWrap;
-        p.drawText(inner, flags, t.text);
+        // A text too long even at the smallest size is cut at the rectangle.
+        p.drawText(inner, layoutFlags(t, fit.align), t.text);
     }
     drawFrame(p, t.rect, t.frame);
 }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <memory>
 
 #include "platform/Error.h"
@@ -24,6 +25,26 @@ void reportProgress(zip_t*, double done, void* state) {
 
 }  // namespace
 
+QStringList ArchivePacker::removeLeftovers(const QString& archivePath) {
+    const QFileInfo archive(archivePath);
+    // libzip writes the new archive as "<archive>." + six random letters or
+    // digits and renames it over the archive once complete; a pack killed
+    // before that leaves the temporary file.
+    const QRegularExpression leftover(QStringLiteral("^%1\\.[0-9A-Za-z]{6}$")
+                                          .arg(QRegularExpression::escape(archive.fileName())));
+    QDir dir = archive.absoluteDir();
+    dir.setFilter(QDir::Files);
+    QStringList removed;
+    for (const QString& name : dir.entryList({archive.fileName() + QStringLiteral(".*")})) {
+        if (!leftover.match(name).hasMatch()) continue;
+        if (!dir.remove(name))
+            throw Error(QStringLiteral("No se puede borrar el archivo comprimido incompleto %1.")
+                            .arg(QDir::toNativeSeparators(dir.filePath(name))));
+        removed << name;
+    }
+    return removed;
+}
+
 QStringList ArchivePacker::pack(const QString& folder, const QString& mask,
                                 const QString& archivePath, const QString& password,
                                 const Progress& progress) {
@@ -39,6 +60,7 @@ QStringList ArchivePacker::pack(const QString& folder, const QString& mask,
         throw Error(QStringLiteral("No hay ningún archivo «%1» que comprimir en la carpeta %2.")
                         .arg(mask, QDir::toNativeSeparators(folder)));
 
+    removeLeftovers(archivePath);
     if (QFile::exists(archivePath) && !QFile::remove(archivePath))
         throw Error(QStringLiteral("No se puede borrar el archivo comprimido anterior %1.")
                         .arg(shownArchive));

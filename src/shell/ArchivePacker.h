@@ -17,7 +17,13 @@ public:
     // into `archivePath`, replacing an archive of that name. Returns the names
     // packed. Throws Error (with no secret in its text) when nothing matches,
     // a file cannot be read or the archive cannot be written; no partial
-    // archive is left then.
+    // archive is left then. Leftovers of earlier packs of the same archive
+    // that were killed midway are removed first.
     static QStringList pack(const QString& folder, const QString& mask, const QString& archivePath,
                             const QString& password, const Progress& progress = {});
+
+    // Removes the partial archives that a killed pack of `archivePath` left
+    // beside it (libzip writes "<archive>.xxxxxx" and renames it at the
+    // end); returns their names. Nothing else is touched.
+    static QStringList removeLeftovers(const QString& archivePath);
 };

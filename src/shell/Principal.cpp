@@ -364,7 +364,18 @@ void TFrmPrincipal::TBenviarClick() {
         Dialogs::plainMessage(Send::kCodigoIncorrecto);
         return;
     }
-    if (conexionftpNEW() == QLatin1String("0")) {
+    if (!databaseSound()) return;
+    QString connected;
+    try {
+        connected = conexionftpNEW();
+    } catch (const HostKeyChangedError& e) {
+        // Not the generic "no connection": the server is not the one this
+        // computer knows, and only the authority can say whether it is theirs.
+        Dialogs::show(this, QMessageBox::Critical, Send::kCaption,
+                      Send::identidadCambiada(e.fingerprint(), Settings::filePath()));
+        return;
+    }
+    if (connected == QLatin1String("0")) {
         Dialogs::plainMessage(Send::kNoConexion);
         return;
     }
@@ -376,6 +387,32 @@ void TFrmPrincipal::TBenviarClick() {
         throw;
     }
     setBusy(false);
+}
+
+bool TFrmPrincipal::databaseSound() {
+    // A damaged file would reach the authority as the school's results.
+    auto* db = DMdatos->BDID;
+    QString finding;
+    try {
+        const auto rows = db->select(QStringLiteral("PRAGMA quick_check"));
+        if (rows.size() != 1 || rows.first().value(0).toString() != QLatin1String("ok")) {
+            // The first few findings are enough for support; there may be hundreds.
+            QStringList lines;
+            for (const auto& row : rows)
+                for (const QString& line : row.value(0).toString().split(QLatin1Char('\n')))
+                    if (!line.isEmpty() && !line.startsWith(QLatin1String("***"))) lines << line;
+            finding = lines.mid(0, 3).join(QStringLiteral("; "));
+            if (lines.size() > 3) finding += QStringLiteral("…");
+            if (finding.isEmpty()) finding = QStringLiteral("sin detalle");
+        }
+    } catch (const Error& e) {
+        // Pages the engine cannot read (or decrypt) are damage too.
+        finding = e.message();
+    }
+    if (finding.isEmpty()) return true;
+    Dialogs::show(this, QMessageBox::Critical, Send::kCaption,
+                  Send::baseDanada(db->path(), finding));
+    return false;
 }
 
 QString TFrmPrincipal::conexionftpNEW() {
@@ -391,6 +428,9 @@ QString TFrmPrincipal::conexionftpNEW() {
         QDir().mkpath(Settings::keyStorageDir());
         m_sftp = std::make_unique<SftpUploader>(config);
         m_sftp->ensureConnected();
+    } catch (const HostKeyChangedError&) {
+        if (m_sftp) m_sftp->disconnect();
+        throw;  // the caller explains it
     } catch (const ConnectionError&) {
         Dialogs::show(this, QMessageBox::Critical, QStringLiteral("Error"), Send::kNoConexionError);
         if (m_sftp) m_sftp->disconnect();

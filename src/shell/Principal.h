@@ -80,6 +80,9 @@ private:
     // window activation differs between platforms, so it is not left to it.
     template <typename Form, typename Setup>
     void openForm(Setup setup);
+    // Checks the database before it is sent; false, after telling the user,
+    // when it is damaged.
+    bool databaseSound();
 
     std::unique_ptr<SftpUploader> m_sftp;
     bool m_shownOnce = false;

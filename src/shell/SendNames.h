@@ -23,6 +23,15 @@ inline const QString kCaption = QStringLiteral("Enviar datos");
 inline const QString kCopiando = QStringLiteral("Se está realizando la copia");
 inline const QString kTransfiriendo = QStringLiteral("Se está transfiriendo el archivo");
 
+// A database that fails its check is not sent: what the user reads, with the
+// file and the check's first finding (for support) in it.
+QString baseDanada(const QString& databasePath, const QString& detail);
+
+// The server's key is not the one this computer knows: nothing is sent until
+// the authority confirms the fingerprint and an administrator accepts it in
+// the settings file (see README).
+QString identidadCambiada(const QString& fingerprint, const QString& settingsFile);
+
 // The files of the installation folder that are packed.
 inline const QString kArchiveMask = QStringLiteral("*.ABS");
 

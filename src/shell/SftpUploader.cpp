@@ -105,6 +105,10 @@ struct SftpUploader::Impl {
         disconnect();
         throw ConnectionError(text);
     }
+    [[noreturn]] void failKeyChanged(const QString& text) {
+        disconnect();
+        throw HostKeyChangedError(text, fingerprint);
+    }
 
     void connect();
     void checkHostKey();
@@ -170,7 +174,7 @@ void SftpUploader::Impl::checkHostKey() {
     if (!cfg.pinnedKey.isEmpty()) {
         // A pinned key alone decides.
         if (bareFingerprint(cfg.pinnedKey) != bareFingerprint(fingerprint))
-            failConnection(QStringLiteral("La clave del servidor (%1) no es la clave fijada en la "
+            failKeyChanged(QStringLiteral("La clave del servidor (%1) no es la clave fijada en la "
                                           "configuración: conexión rechazada.")
                                .arg(fingerprint));
         return;
@@ -190,7 +194,7 @@ void SftpUploader::Impl::checkHostKey() {
         }
         case SSH_KNOWN_HOSTS_CHANGED:
         case SSH_KNOWN_HOSTS_OTHER:
-            failConnection(
+            failKeyChanged(
                 QStringLiteral("La clave del servidor (%1) ha cambiado desde la guardada en "
                                "%2: conexión rechazada.")
                     .arg(fingerprint, QDir::toNativeSeparators(cfg.knownHostsFile)));
@@ -262,52 +266,72 @@ void SftpUploader::upload(const QString& localPath, const QString& remotePath,
     const QString shownRemote = d->redact(remotePath);
 
     const QByteArray remote = remotePath.toUtf8();
-    sftp_file file = sftp_open(d->sftp, remote.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const QByteArray part = remote + ".part";
+    sftp_file file = sftp_open(d->sftp, part.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!file)
         throw TransferError(QStringLiteral("No se puede crear el archivo remoto %1: %2")
                                 .arg(shownRemote, d->sftpError()));
+    // Every failure from here on takes the temporary file away, when the
+    // connection still allows it (a lost one does not: the file stays under
+    // its temporary name).
+    auto fail = [&](const QString& text) -> TransferError {
+        if (file) sftp_close(file);
+        file = nullptr;
+        if (d->session && ssh_is_connected(d->session)) sftp_unlink(d->sftp, part.constData());
+        return TransferError(text);
+    };
 
     qint64 written = 0;
     if (progress) progress(0, total);
     QByteArray block;
     while (written < total) {
         block = local.read(kWriteBlock);
-        if (block.isEmpty()) {
-            sftp_close(file);
-            throw TransferError(QStringLiteral("No se puede leer el archivo %1: %2")
-                                    .arg(QDir::toNativeSeparators(localPath), local.errorString()));
-        }
+        if (block.isEmpty())
+            throw fail(QStringLiteral("No se puede leer el archivo %1: %2")
+                           .arg(QDir::toNativeSeparators(localPath), local.errorString()));
         qsizetype done = 0;
         while (done < block.size()) {
             const ssize_t n =
                 sftp_write(file, block.constData() + done, size_t(block.size() - done));
-            if (n <= 0) {
-                const QString why = d->sftpError();
-                sftp_close(file);
-                throw TransferError(QStringLiteral("Error al escribir el archivo remoto %1: %2")
-                                        .arg(shownRemote, why));
-            }
+            if (n <= 0)
+                throw fail(QStringLiteral("Error al escribir el archivo remoto %1: %2")
+                               .arg(shownRemote, d->sftpError()));
             done += n;
             written += n;
             if (progress) progress(written, total);
         }
     }
     // The server confirms the data only when the file is closed.
-    if (sftp_close(file) != SSH_NO_ERROR)
-        throw TransferError(QStringLiteral("Error al cerrar el archivo remoto %1: %2")
-                                .arg(shownRemote, d->sftpError()));
+    const int closed = sftp_close(file);
+    file = nullptr;
+    if (closed != SSH_NO_ERROR)
+        throw fail(QStringLiteral("Error al cerrar el archivo remoto %1: %2")
+                       .arg(shownRemote, d->sftpError()));
 
-    sftp_attributes attrs = sftp_stat(d->sftp, remote.constData());
+    sftp_attributes attrs = sftp_stat(d->sftp, part.constData());
     if (!attrs)
-        throw TransferError(QStringLiteral("No se puede comprobar el archivo remoto %1: %2")
-                                .arg(shownRemote, d->sftpError()));
+        throw fail(QStringLiteral("No se puede comprobar el archivo remoto %1: %2")
+                       .arg(shownRemote, d->sftpError()));
     const quint64 remoteSize = attrs->size;
     sftp_attributes_free(attrs);
     if (remoteSize != quint64(total))
-        throw TransferError(QStringLiteral("El archivo remoto %1 tiene %2 bytes en lugar de %3.")
-                                .arg(shownRemote)
-                                .arg(remoteSize)
-                                .arg(total));
+        throw fail(QStringLiteral("El archivo remoto %1 tiene %2 bytes en lugar de %3.")
+                       .arg(shownRemote)
+                       .arg(remoteSize)
+                       .arg(total));
+
+    // SFTP's rename refuses an existing target on OpenSSH's server: an
+    // earlier file of the final name (a send in the same minute) goes first.
+    if (sftp_rename(d->sftp, part.constData(), remote.constData()) != SSH_NO_ERROR) {
+        sftp_attributes existing = sftp_lstat(d->sftp, remote.constData());
+        const bool replaced =
+            existing && sftp_unlink(d->sftp, remote.constData()) == SSH_NO_ERROR &&
+            sftp_rename(d->sftp, part.constData(), remote.constData()) == SSH_NO_ERROR;
+        if (existing) sftp_attributes_free(existing);
+        if (!replaced)
+            throw fail(QStringLiteral("No se puede dar su nombre al archivo remoto %1: %2")
+                           .arg(shownRemote, d->sftpError()));
+    }
 }
 
 QString SftpUploader::sendArchive(const QString& localPath, const QString& remoteName,

@@ -13,6 +13,19 @@ public:
     using Error::Error;
 };
 
+// The server showed a key other than the one recorded at the first
+// connection (or pinned in the settings): its identity changed, and the
+// connection was refused. Carries the fingerprint of the key it showed.
+class HostKeyChangedError : public ConnectionError {
+public:
+    HostKeyChangedError(const QString& message, const QString& fingerprint)
+        : ConnectionError(message), m_fingerprint(fingerprint) {}
+    QString fingerprint() const { return m_fingerprint; }
+
+private:
+    QString m_fingerprint;
+};
+
 // The upload failed after the connection was made: remote folder missing,
 // channel lost, write refused, size not confirmed. The window answers with
 // "No existe la carpeta solicitada".
@@ -57,16 +70,19 @@ public:
     // Makes sure the connection is up (connecting afresh when it is not) and
     // an SFTP channel is open. Throws ConnectionError, leaving the client
     // disconnected, when the connection cannot be made or the server's key is
-    // refused; throws Error when only the SFTP channel cannot be started (the
-    // connection stays up).
+    // refused (HostKeyChangedError when it is not the known one); throws Error when only the SFTP
+    // channel cannot be started (the connection stays up).
     void ensureConnected();
 
     // Real path of the login folder on the server. Throws TransferError.
     QString loginRealPath();
 
-    // Uploads a local file to a remote path, creating or truncating it.
-    // Succeeds only when the remote file was closed without error and its
-    // size equals the local file's. Throws TransferError.
+    // Uploads a local file to a remote path, replacing a file of that name.
+    // The data goes to a temporary file beside it (the path + ".part"),
+    // which takes the final name only once it was closed without error and
+    // its size equals the local file's: a failed upload never leaves a
+    // truncated file under the final name, and removes the temporary file
+    // while the connection allows. Throws TransferError.
     void upload(const QString& localPath, const QString& remotePath, const Progress& progress = {});
 
     // The send's upload: real path of the login folder + "/TOLVAREM/" +

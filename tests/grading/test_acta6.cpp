@@ -9,9 +9,11 @@
 #include "platform/Dialogs.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
+#include "report/ReportData.h"
 #include "support/PageText.h"
 #include "support/PointRows.h"
 #include "support/TestEnv.h"
+#include "support/TextInk.h"
 
 using PageText::textOf;
 using Report::Document;
@@ -110,6 +112,30 @@ QList<QStringList> printedRows(const Document& doc) {
     return rows;
 }
 
+// The record of a group of one pupil over rows in memory, with `values` in
+// place of the usual ones (the row's fields and the named values alike).
+Document recordWith(const QHash<QString, QString>& values) {
+    QHash<QString, QString> v{{"alumno", "Ruiz Gil, Ana"}, {"deno", "CEIP Río Claro"},
+                              {"loca", "Sotoclaro"},       {"provi", "VALDEMORA"},
+                              {"codi", "42001234"},        {"grupo", "A"}};
+    v.insert(values);
+    v.insert("fecha", ReportData::dateSentence(v["loca"], QDate(2016, 9, 15)));
+    Report::ListRows rows({{{"Orden", "1"},
+                            {"alumno", v["alumno"]},
+                            {"medidas", "ACS"},
+                            {"CL", "6,3"},
+                            {"CL_literal", "SOBRESALIENTE"},
+                            {"CM", "10"},
+                            {"CM_literal", "INSUFICIENTE"},
+                            {"CCT", "---"},
+                            {"CCT_literal", "------"},
+                            {"CALI", "6"},
+                            {"CALI_literal", "BIEN"}}});
+    return Acta6::frxacta6(rows, {}, [&v](const QString& name, QVariant& value) {
+        if (v.contains(name.toLower())) value = v.value(name.toLower());
+    });
+}
+
 }  // namespace
 
 class TestActa6 : public QObject {
@@ -130,6 +156,8 @@ private slots:
     void noGroupChosen();
     void thirdYearMode();
     void pressedTwice();
+    void longValuesDrawnInTheirBoxes_data();
+    void longValuesDrawnInTheirBoxes();
     void exportedPdf();
 };
 
@@ -436,6 +464,31 @@ void TestActa6::exportedPdf() {
     const QString path = QDir::temp().filePath(QStringLiteral("tolvaner-acta6.pdf"));
     Report::exportPdf(doc, path);
     QVERIFY(QFileInfo(path).size() > 1000);
+}
+
+// Names and school data as long as the fields allow stay in their cells,
+// drawn smaller; a name of 50 characters keeps every word.
+void TestActa6::longValuesDrawnInTheirBoxes_data() {
+    using namespace TextInk::Long;
+    TextInk::addColumns();
+    QTest::newRow("name of 50") << "alumno" << kName50 << "alumno" << true;
+    QTest::newRow("longest name") << "alumno" << kListName << "alumno" << false;
+    QTest::newRow("school name the form takes") << "deno" << kDeno50 << "deno" << true;
+    QTest::newRow("school name an import brings") << "deno" << kDeno << "deno" << false;
+    QTest::newRow("locality") << "loca" << kLoca << "loca" << false;
+    QTest::newRow("province") << "provi" << kProvi << "provi" << false;
+    QTest::newRow("date with the longest locality") << "loca" << kLoca << "fecha" << true;
+    QTest::newRow("group") << "grupo" << kGrupo << "Grupo" << true;
+}
+
+void TestActa6::longValuesDrawnInTheirBoxes() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, box);
+    QFETCH(bool, mustBeWhole);
+    const QString wrong =
+        TextInk::printedByTheRule(recordWith({{field, value}}), box, value, mustBeWhole);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_MAIN(TestActa6)

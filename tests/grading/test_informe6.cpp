@@ -10,9 +10,11 @@
 #include "platform/Numbers.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
+#include "report/ReportData.h"
 #include "support/PageText.h"
 #include "support/PointRows.h"
 #include "support/TestEnv.h"
+#include "support/TextInk.h"
 
 using PageText::textOf;
 using Report::Document;
@@ -61,6 +63,30 @@ void addPupils(TestEnv& env) {
     addObservation("600004", QStringLiteral("Sin puntos: no se imprime."));
 }
 
+// One pupil's report over a row in memory, with `values` in place of the
+// usual ones (the row's fields and the named values alike).
+Document reportWith(const QHash<QString, QString>& values) {
+    QHash<QString, QString> v{{"alumno", "Ana Ruiz Gil"},
+                              {"cie", "6A00000000000001"},
+                              {"centro", "CEIP Río Claro"},
+                              {"localidad", "Sotoclaro"}};
+    v.insert(values);
+    v.insert("fecha", ReportData::dateSentence(v["localidad"], QDate(2016, 9, 15)));
+    Report::ListRows rows({{{"alumno", v["alumno"]},
+                            {"cie", v["cie"]},
+                            {"sexo", "M"},
+                            {"CL", "6,3"},
+                            {"CLC", "10"},
+                            {"CLE", "---"},
+                            {"CM", "5,5"},
+                            {"CCT", "7"},
+                            {"CALI", "6"},
+                            {"observa", "Lee con soltura."}}});
+    return Informe6::Frxinfor6(rows, {}, [&v](const QString& name, QVariant& value) {
+        if (v.contains(name.toLower())) value = v.value(name.toLower());
+    });
+}
+
 }  // namespace
 
 class TestInforme6 : public QObject {
@@ -78,6 +104,8 @@ private slots:
     void nothingTicked();
     void thirdYearMode();
     void secondRunStartsEmpty();
+    void longValuesDrawnInTheirBoxes_data();
+    void longValuesDrawnInTheirBoxes();
     void exportedPdf();
 };
 
@@ -280,6 +308,31 @@ void TestInforme6::exportedPdf() {
         for (const auto* t : p.all<Report::TextBox>())
             QVERIFY2(t->rect.bottom() <= p.size().height() - ReportUnits::mm(10) + 0.01,
                      qPrintable(t->text));
+}
+
+// The pupil's name, code and school as long as the fields allow stay on
+// their line inside their cells, drawn smaller; a name of 50 characters
+// keeps every word.
+void TestInforme6::longValuesDrawnInTheirBoxes_data() {
+    using namespace TextInk::Long;
+    TextInk::addColumns();
+    QTest::newRow("name of 50") << "alumno" << kName50 << "alumno" << true;
+    QTest::newRow("longest name") << "alumno" << kDisplayName << "alumno" << false;
+    QTest::newRow("identification code") << "cie" << kCie << "cie" << true;
+    QTest::newRow("school name the form takes") << "centro" << kDeno50 << "Centro" << true;
+    QTest::newRow("school name an import brings") << "centro" << kDeno << "Centro" << false;
+    QTest::newRow("locality") << "localidad" << kLoca << "Localidad" << false;
+    QTest::newRow("date with the longest locality") << "localidad" << kLoca << "fecha" << true;
+}
+
+void TestInforme6::longValuesDrawnInTheirBoxes() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, box);
+    QFETCH(bool, mustBeWhole);
+    const QString wrong =
+        TextInk::printedByTheRule(reportWith({{field, value}}), box, value, mustBeWhole);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_MAIN(TestInforme6)

@@ -1,8 +1,11 @@
 // A small program that uses the instance guard the way Tolvaner does and
 // tells on stdout what happens to it, one line per event. Commands come on
-// stdin: "minimize", "background", "quit".
+// stdin: "minimize", "background", "modal" (a modal form over the window, the
+// program then in the background), "quit".
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
+#include <QHash>
 #include <QMetaObject>
 #include <QTimer>
 #include <QWidget>
@@ -23,22 +26,27 @@ void say(const QString& line) {
     std::fflush(stdout);
 }
 
-// Reports a restore and every activation once the probe has stepped aside.
+// Reports a restore of the main window and every activation of a watched
+// window once the probe has stepped aside.
 class Watcher : public QObject {
 public:
-    explicit Watcher(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    explicit Watcher(QWidget* window) : window_(window) { watch(window, QStringLiteral("raised")); }
+    void watch(QWidget* w, const QString& activated) {
+        activated_.insert(w, activated);
+        w->installEventFilter(this);
+    }
     bool armed = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && armed) {
-            if (event->type() == QEvent::WindowStateChange) {
+        if (armed && activated_.contains(watched)) {
+            if (watched == window_ && event->type() == QEvent::WindowStateChange) {
                 const auto* e = static_cast<QWindowStateChangeEvent*>(event);
                 if ((e->oldState() & Qt::WindowMinimized) &&
                     !(window_->windowState() & Qt::WindowMinimized))
                     say(QStringLiteral("restored"));
             } else if (event->type() == QEvent::WindowActivate) {
-                say(QStringLiteral("raised"));
+                say(activated_.value(watched));
             }
         }
         return false;
@@ -46,6 +54,7 @@ protected:
 
 private:
     QWidget* window_;
+    QHash<QObject*, QString> activated_;
 };
 
 // Waits until the other window is the active one, then reports.
@@ -124,6 +133,18 @@ int main(int argc, char** argv) {
                         stepAside(&other, &watcher, QStringLiteral("minimized"));
                     } else if (line == "background") {
                         stepAside(&other, &watcher, QStringLiteral("background"));
+                    } else if (line == "modal") {
+                        auto* form = new QDialog(&window);
+                        form->setWindowTitle(QStringLiteral("DATOS  DEL  CENTRO"));
+                        form->setWindowModality(Qt::ApplicationModal);
+                        form->resize(200, 150);
+                        form->show();
+                        watcher.watch(form, QStringLiteral("form raised"));
+                        // A window of the form's own: the form does not block it.
+                        auto* aside = new QWidget(form, Qt::Window);
+                        aside->resize(80, 80);
+                        aside->show();
+                        stepAside(aside, &watcher, QStringLiteral("modal"));
                     }
                 },
                 Qt::QueuedConnection);

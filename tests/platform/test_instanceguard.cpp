@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -19,7 +21,9 @@ constexpr int kWaitMs = 10000;
 // One running copy of the probe.
 class Copy {
 public:
-    explicit Copy(const QString& program, const QStringList& args = {}) {
+    explicit Copy(const QString& program, const QStringList& args = {},
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+        process_.setProcessEnvironment(env);
         process_.setProgram(program);
         process_.setArguments(args);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -86,6 +90,60 @@ private:
 
     QProcess process_;
     QStringList lines_;
+};
+
+// An X server of the test's own (Xvfb), for what only a real window system
+// shows: which window stands over which.
+class XServer {
+public:
+    XServer() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+            return;
+        // It picks a free display and writes its number on stdout when ready.
+        server_.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("800x600x24"),
+                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QElapsedTimer timer;
+        timer.start();
+        while (!server_.canReadLine() && server_.state() != QProcess::NotRunning &&
+               timer.elapsed() < kWaitMs)
+            server_.waitForReadyRead(100);
+        if (server_.canReadLine())
+            display_ = u':' + QString::fromLatin1(server_.readLine()).trimmed();
+    }
+    ~XServer() {
+        if (server_.state() == QProcess::NotRunning) return;
+        server_.terminate();
+        if (!server_.waitForFinished(kWaitMs)) server_.kill();
+        server_.waitForFinished(kWaitMs);
+    }
+    bool running() const { return !display_.isEmpty(); }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display_);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
+    // Titles of the top-level windows, the one in front first.
+    QStringList stacking() const {
+        QProcess info;
+        info.start(QStringLiteral("xwininfo"),
+                   {QStringLiteral("-display"), display_, QStringLiteral("-root"),
+                    QStringLiteral("-children")});
+        info.waitForFinished(kWaitMs);
+        QStringList titles;
+        static const QRegularExpression titled(QStringLiteral("^\\s*0x[0-9a-f]+ \"([^\"]*)\""));
+        for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n'))
+            if (const auto m = titled.match(line); m.hasMatch()) titles << m.captured(1);
+        return titles;
+    }
+
+private:
+    QProcess server_;
+    QString display_;
 };
 
 }  // namespace
@@ -192,6 +250,48 @@ private slots:
         QCOMPARE(first.waitFor(QStringLiteral("raised")), QStringLiteral("raised"));
         QCOMPARE(first.saw(QStringLiteral("restored")), minimized);
         QCOMPARE(readInstanceRecord(program)->instanceCount, 1);
+    }
+
+    void secondCopyRaisesTheOpenForm_data() {
+        QTest::addColumn<bool>("underX");
+        QTest::newRow("offscreen") << false;
+        QTest::newRow("under an X server") << true;
+    }
+    void secondCopyRaisesTheOpenForm() {
+        // The running copy has a modal form open: the form comes to the front
+        // over the main window it belongs to, which must not hide it.
+        QFETCH(bool, underX);
+        std::unique_ptr<XServer> x;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (underX) {
+            x = std::make_unique<XServer>();
+            if (!x->running()) QSKIP("Xvfb and xwininfo (x11-utils) are needed");
+            env = x->environment();
+        }
+        const QString program = probeIn(QStringLiteral("a"));
+        Copy first(program, {}, env);
+        QCOMPARE(first.verdict(), QStringLiteral("admitted"));
+        first.send("modal");
+        QCOMPARE(first.waitFor(QStringLiteral("modal")), QStringLiteral("modal"));
+        if (underX) {
+            // Stepped aside: a window of the program's own is in front of both.
+            const QStringList before = x->stacking();
+            QVERIFY2(before.indexOf(QStringLiteral("DATOS  DEL  CENTRO")) > 0,
+                     qPrintable(before.join(u'|')));
+        }
+
+        Copy second(program, {}, env);
+        QVERIFY(second.finish());
+        QCOMPARE(second.lines(), QStringList{QStringLiteral("refused")});
+
+        QCOMPARE(first.waitFor(QStringLiteral("form raised")), QStringLiteral("form raised"));
+        QVERIFY2(!first.saw(QStringLiteral("raised")), qPrintable(first.lines().join(u'|')));
+        if (underX) {
+            QStringList order;
+            QTRY_VERIFY2((order = x->stacking()).indexOf(QStringLiteral("DATOS  DEL  CENTRO")) == 0,
+                         qPrintable(order.join(u'|')));
+            QVERIFY2(order.indexOf(QStringLiteral("probe")) == 1, qPrintable(order.join(u'|')));
+        }
     }
 
     void nextCopyAdmittedAfterFirstEnds_data() {

@@ -12,6 +12,8 @@
 #include "report/BandLayout.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
+#include "report/TextFit.h"
+#include "support/TextInk.h"
 
 using namespace Report;
 
@@ -163,6 +165,78 @@ private slots:
         const int shift = inkSpan(plain, QRect(0, 0, 300, 30)).first -
                           inkSpan(blanks, QRect(0, 0, 300, 30)).first;
         QVERIFY2(shift > 10, qPrintable(QString::number(shift)));
+    }
+
+    // A text that does not fit its box is drawn smaller until it does, down
+    // to 6 points; only then is it cut at the box, from its start.
+    void textFitsItsBox_data() {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("px");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<QString>("drawn");  // "as designed", "smaller", "at the floor"
+        const int left = Qt::AlignLeft | Qt::AlignVCenter;
+        const int centre = Qt::AlignCenter;
+        // The longest name a list prints: three parts of 30 characters.
+        const QString longest = QStringLiteral("ÁLVAREZ DE TOLEDO Y PÉÑGJÚÍQY, ") +
+                                QStringLiteral("MÚÑIZ DE LA PEÑA Y GÓMEZ-JÁURE, ") +
+                                QStringLiteral("MARÍA DE LOS ÁNGELES JOSEFINAÑ");
+        QTest::newRow("short name") << QRectF(0, 0, 300, 18) << "Ruiz Gil, Ana" << 12.0 << false
+                                    << left << false << "as designed";
+        QTest::newRow("name of 50 capitals in the record's cell")
+            << QRectF(0, 0, 300, 18) << "FERNÁNDEZ-VILLAVERDE SANTISTEBAN, MARÍA DE LA PEÑA" << 12.0
+            << false << left << false << "smaller";
+        QTest::newRow("name of 50 capitals in the individual report's cell")
+            << QRectF(0, 0, 360, 24) << "MARÍA ÁNGELES FERNÁNDEZ-VILLAVERDE GÓMEZ-JÁUREGUI" << 13.0
+            << true << left << false << "smaller";
+        QTest::newRow("longest name the fields allow")
+            << QRectF(0, 0, 300, 18) << longest << 12.0 << false << left << false << "at the floor";
+        QTest::newRow("centred and too long even at the floor: from its start")
+            << QRectF(0, 0, 200, 18) << longest << 13.0 << true << centre << false
+            << "at the floor";
+        QTest::newRow("lines by design, each fits")
+            << QRectF(0, 0, 80, 42) << "Sello\ndel\ncentro" << 11.0 << false << centre << false
+            << "as designed";
+        QTest::newRow("wrapping memo, smaller to its height")
+            << QRectF(0, 0, 400, 60)
+            << QStringLiteral("Buena evolución en ÁÉÍÓÚ y Ñ; trabaja con agrado y pregunta. ")
+                   .repeated(7)
+                   .left(400)
+            << 13.0 << false << int(Qt::AlignLeft | Qt::AlignTop) << true << "smaller";
+        QTest::newRow("a word wider than its wrapping box")
+            << QRectF(0, 0, 60, 40) << "Villaverdeño" << 13.0 << false << left << true << "smaller";
+    }
+    void textFitsItsBox() {
+        QFETCH(QRectF, rect);
+        QFETCH(QString, text);
+        QFETCH(double, px);
+        QFETCH(bool, bold);
+        QFETCH(int, align);
+        QFETCH(bool, wrap);
+        QFETCH(QString, drawn);
+        TextBox t =
+            textBox(rect.translated(40, 40), text, Font::px(px, bold), Qt::Alignment(align));
+        t.wordWrap = wrap;
+        t.frame = Frame::all();
+
+        const FittedText fit = fitText(t);
+        QVERIFY2(TextInk::overflow(t).isEmpty(), qPrintable(TextInk::overflow(t)));
+        if (drawn == u"as designed") {
+            QCOMPARE(fit.font.size, px);
+            QVERIFY(!fit.clipped);
+        } else if (drawn == u"smaller") {
+            QVERIFY2(fit.font.size < px && fit.font.size >= kMinTextSize,
+                     qPrintable(QString::number(fit.font.size)));
+            QVERIFY(!fit.clipped);
+        } else {
+            QCOMPARE(fit.font.size, kMinTextSize);
+            QVERIFY(fit.clipped);
+            QVERIFY(TextInk::startsAtLeft(t));
+        }
+        // Drawn whole, accents and descenders included, unless cut at the floor.
+        if (!fit.clipped) QVERIFY2(TextInk::whole(t).isEmpty(), qPrintable(TextInk::whole(t)));
     }
 
     void frameSidesAndFill() {

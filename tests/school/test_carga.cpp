@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "school/Carga.h"
+#include "school/Centro.h"
 #include "school/Importer.h"
 #include "support/EscuelaFixture.h"
 #include "support/TestEnv.h"
@@ -63,6 +64,7 @@ private slots:
 
     void form();
     void sampleImport();
+    void sampleSchoolSavesInSchoolForm();
     void cases_data();
     void cases();
     void failures_data();
@@ -134,8 +136,8 @@ void TestCarga::sampleImport() {
     QCOMPARE(shown.first().text, QString("Finalizado el proceso de importación."));
     QCOMPARE(shown.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
-    QCOMPARE(centro(), QStringList({"35099901|CEIP LOS ALMENDROS|Villa del Roque|LAS PALMAS|"
-                                    "C/ Tamarindo, 12|928000111|35099901@escuela.example"}));
+    QCOMPARE(centro(), QStringList({"37099901|CEIP LOS ALMENDROS|Villa del Roque|PEÑAVERA|"
+                                    "C/ Tamarindo, 12|923000111|37099901@escuela.example"}));
     const QStringList a = alumnos();
     QCOMPARE(a.size(), 22);
     // Places follow surname, second surname and name within each group.
@@ -165,6 +167,27 @@ void TestCarga::sampleImport() {
     pressImport(form);
     QCOMPARE(Dialogs::takeShown().size(), 1);
     QCOMPARE(snapshot(), before);
+}
+
+// The sample that the local set-up installs must give a school the school
+// form accepts: a province of the region and a code that begins with its number.
+void TestCarga::sampleSchoolSavesInSchoolForm() {
+    source({EscuelaFixture::script("sample.sql")});
+    TFrmCarga carga;
+    pressImport(carga);
+    QCOMPARE(Dialogs::takeShown().first().text, TFrmCarga::kDoneText);
+    const QStringList imported = centro();
+    QCOMPARE(imported.size(), 1);
+
+    TFrmcentro form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY2(form.cbprov->currentIndex() >= 0, qPrintable(imported.first()));
+    QTest::mouseClick(form.Btnacceder, Qt::LeftButton);
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QString("Datos grabados"));
+    QCOMPARE(centro(), imported);
 }
 
 // Each case: the source's rows, the evaluation database's rows before the
@@ -423,8 +446,8 @@ void TestCarga::throughOdbc() {
     const auto shown = Dialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().text == TFrmCarga::kDoneText, qPrintable(shown.first().text));
-    QCOMPARE(centro(), QStringList({"35099901|CEIP LOS ALMENDROS|Villa del Roque|LAS PALMAS|"
-                                    "C/ Tamarindo, 12|928000111|35099901@escuela.example"}));
+    QCOMPARE(centro(), QStringList({"37099901|CEIP LOS ALMENDROS|Villa del Roque|PEÑAVERA|"
+                                    "C/ Tamarindo, 12|923000111|37099901@escuela.example"}));
     const QStringList a = alumnos();
     QCOMPARE(a.size(), 22);
     QVERIFY(a.contains("1005|5|Ibáñez|<null>|Jimena|M|3|A|3A0000000000005|<null>|<null>"));

@@ -11,6 +11,7 @@
 #include "report/Preview.h"
 #include "school/Etiquetas.h"
 #include "support/TestEnv.h"
+#include "support/TextInk.h"
 
 namespace {
 
@@ -113,6 +114,16 @@ Document run(QPushButton* button, int* during = nullptr) {
     return docs.first();
 }
 
+// One pupil's row of "temporal" in memory, with `values` in place of the
+// usual ones.
+Report::ListRows pupilRowWith(const QHash<QString, QString>& values) {
+    QHash<QString, QString> v{{"norden", "1"},  {"numero", "600001"},   {"alumno", "Ruiz Gil, Ana"},
+                              {"cie", "C6001"}, {"curso", "6"},         {"grupo", "A"},
+                              {"control", "1"}, {"codigo", "42000123"}, {"Prueba", "1 de 4"}};
+    v.insert(values);
+    return Report::ListRows({v});
+}
+
 }  // namespace
 
 class TestEtiquetas : public QObject {
@@ -130,6 +141,8 @@ private slots:
     void longGroupContinuesUnderHeader();
     void groupBeyond255();
     void failedRowIsReported();
+    void longValuesDrawnInTheirBoxes_data();
+    void longValuesDrawnInTheirBoxes();
     void exportsToPdf();
 };
 
@@ -396,6 +409,33 @@ void TestEtiquetas::exportsToPdf() {
         Report::exportPdf(doc, path);
         QVERIFY(QFileInfo(path).size() > 1000);
     }
+}
+
+// Values as long as the fields allow stay in their cells and on their
+// lines, drawn smaller; a name of 50 characters keeps every word.
+void TestEtiquetas::longValuesDrawnInTheirBoxes_data() {
+    using namespace TextInk::Long;
+    TextInk::addColumns();
+    QTest::addColumn<bool>("labels");
+    QTest::newRow("list: name of 50") << "alumno" << kName50 << "alumno" << true << false;
+    QTest::newRow("list: longest name") << "alumno" << kListName << "alumno" << false << false;
+    QTest::newRow("list: identification code") << "cie" << kCie << "cie" << true << false;
+    QTest::newRow("list: number") << "numero" << kNumero << "numero" << true << false;
+    QTest::newRow("list: group") << "grupo" << kGrupo << "Grupo" << true << false;
+    QTest::newRow("label: identification code") << "cie" << kCie << "etiqueta" << true << true;
+    QTest::newRow("label: group") << "grupo" << kGrupo << "etiqueta" << true << true;
+}
+
+void TestEtiquetas::longValuesDrawnInTheirBoxes() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, box);
+    QFETCH(bool, mustBeWhole);
+    QFETCH(bool, labels);
+    Report::ListRows rows = pupilRowWith({{field, value}});
+    const Document doc = labels ? Etiquetas::frxETIQUETA(rows) : Etiquetas::frxlistado(rows);
+    const QString wrong = TextInk::printedByTheRule(doc, box, value, mustBeWhole);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_MAIN(TestEtiquetas)

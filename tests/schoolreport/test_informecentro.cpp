@@ -19,6 +19,7 @@
 #include "support/PageText.h"
 #include "support/PointRows.h"
 #include "support/TestEnv.h"
+#include "support/TextInk.h"
 
 using PageText::textOf;
 using Report::Document;
@@ -77,6 +78,28 @@ void realisticGroups(int groups, int size) {
     DMdatos->BDID->commit();
 }
 
+// The report of a school with one group over rows in memory, with `values`
+// in place of the usual ones (named values and the group's name).
+Document reportWith(const QHash<QString, QString>& values) {
+    QHash<QString, QString> v{
+        {"deno", "CEIP Río Claro"}, {"loca", "Sotoclaro"}, {"codi", "42001234"}, {"grupo", "6A"}};
+    v.insert(values);
+    QHash<QString, QString> marks{
+        {"CCT", "6,3"}, {"CMAT", "5"}, {"CCLCOM", "7,1"}, {"CCLEXP", "---"}, {"CLGLOBAL", "8"}};
+    QHash<QString, QString> school = marks;
+    school.insert(
+        {{"id", "22"}, {"globalcentro", "6,4"}, {"Global_1", v["grupo"]}, {"nota_g1", "6,5"}});
+    QHash<QString, QString> group = marks;
+    group.insert({{"orden", "1"}, {"GRUPO", v["grupo"]}});
+    Report::ListRows centro({school});
+    Report::ListRows grupos({group});
+    return InformeCentro::FrxCentro6(centro, grupos, {},
+                                     [&v](const QString& name, QVariant& value) {
+                                         if (v.contains(name.toLower()))
+                                             value = v.value(name.toLower());
+                                     });
+}
+
 }  // namespace
 
 class TestInformeCentro : public QObject {
@@ -97,6 +120,8 @@ private slots:
     void noCourseChosen();
     void errorLeavesNoLabel();
     void observationsPerCourse();
+    void longValuesDrawnInTheirBoxes_data();
+    void longValuesDrawnInTheirBoxes();
     void exportedPdf();
 };
 
@@ -391,6 +416,29 @@ void TestInformeCentro::exportedPdf() {
     const QString path = QDir::temp().filePath(QStringLiteral("tolvaner-informecentro.pdf"));
     Report::exportPdf(doc, path);
     QVERIFY(QFileInfo(path).size() > 1000);
+}
+
+// The school's data as long as the fields allow stay in their boxes on both
+// pages, drawn smaller; the name the school form takes keeps every word.
+void TestInformeCentro::longValuesDrawnInTheirBoxes_data() {
+    using namespace TextInk::Long;
+    TextInk::addColumns();
+    QTest::newRow("school name the form takes") << "deno" << kDeno50 << "deno" << true;
+    QTest::newRow("school name an import brings") << "deno" << kDeno << "deno" << false;
+    QTest::newRow("locality") << "loca" << kLoca << "loca" << false;
+    QTest::newRow("group on the summary page") << "grupo" << kGrupo << "Lite1" << true;
+    QTest::newRow("group on its page") << "grupo" << kGrupo << "NivelGrupo" << true;
+}
+
+void TestInformeCentro::longValuesDrawnInTheirBoxes() {
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, box);
+    QFETCH(bool, mustBeWhole);
+    const Document doc = reportWith({{field, value}});
+    QCOMPARE(doc.pages.size(), size_t(2));
+    const QString wrong = TextInk::printedByTheRule(doc, box, value, mustBeWhole);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_MAIN(TestInformeCentro)

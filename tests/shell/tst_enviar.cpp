@@ -23,9 +23,12 @@ private slots:
     void connectionFailureGivesBothConnectionMessages_data();
     void connectionFailureGivesBothConnectionMessages();
     void changedHostKeyIsRefused();
-    void missingFolderKeepsTheArchiveForTheNextSend();
+    void failedUploadKeepsTheArchiveForTheNextSend_data();
+    void failedUploadKeepsTheArchiveForTheNextSend();
     void windowIsBusyWhileSending();
     void packingFailureRestoresTheWindow();
+    void damagedDatabaseIsNotSent_data();
+    void damagedDatabaseIsNotSent();
 
 private:
     void configure(TestEnv& env, const QString& password = {});
@@ -164,20 +167,46 @@ void TestEnviar::changedHostKeyIsRefused() {
     freshTolvarem();
     QVERIFY2(m_sshd.restartWithNewHostKey(), qPrintable(m_sshd.failure()));
 
-    // The same window, whose kept connection the restart ended, and a new one.
+    // The same window, whose kept connection the restart ended, and a new
+    // one: the server's identity changed, with the key it showed.
+    const QString fingerprint = m_sshd.hostKeyFingerprint();
+    for (TFrmPrincipal* window : {&w, new TFrmPrincipal}) {
+        window->TBenviar->click();
+        const auto shown = Dialogs::takeShown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.at(0).caption, Send::kCaption);
+        QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
+        QCOMPARE(shown.at(0).text, Send::identidadCambiada(fingerprint, Settings::filePath()));
+        QVERIFY(shown.at(0).text.contains(fingerprint));
+        QVERIFY(remoteFiles().isEmpty());
+        QVERIFY(QDir(env.installDir()).entryList({"*.zip"}, QDir::Files).isEmpty());
+        QVERIFY(DMdatos->BDID->connected());
+        if (window != &w) delete window;
+    }
+
+    // Once the authority confirms it, the administrator writes it into the
+    // settings, as the README says, and the send goes through.
+    env.setSetting(Settings::kSftpHostKey, fingerprint);
     w.TBenviar->click();
-    expectConnectionMessages(env);
-    TFrmPrincipal fresh;
-    fresh.TBenviar->click();
-    expectConnectionMessages(env);
-    QVERIFY(remoteFiles().isEmpty());
-    QVERIFY(DMdatos->BDID->connected());
+    QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
+    QCOMPARE(remoteFiles().size(), 1);
 }
 
-void TestEnviar::missingFolderKeepsTheArchiveForTheNextSend() {
+void TestEnviar::failedUploadKeepsTheArchiveForTheNextSend_data() {
+    QTest::addColumn<bool>("folderFull");
+    QTest::newRow("remote folder missing") << false;
+    QTest::newRow("remote folder full") << true;
+}
+
+void TestEnviar::failedUploadKeepsTheArchiveForTheNextSend() {
+    QFETCH(bool, folderFull);
     TestEnv env;
     configure(env);
-    m_sshd.setTolvarem(false);
+    if (folderFull)
+        TOLVANER_PEER_NEEDED(m_sshd.setSmallTolvarem(8),
+                             "small remote folder: " + m_sshd.failure());
+    else
+        m_sshd.setTolvarem(false);
     DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
     TFrmPrincipal w;
     w.TBenviar->click();
@@ -186,6 +215,8 @@ void TestEnviar::missingFolderKeepsTheArchiveForTheNextSend() {
     QVERIFY(QFile::exists(archive));
     QVERIFY(w.Lavison->isHidden() && w.PB1->isHidden());
     QVERIFY(DMdatos->BDID->connected());
+    // Nothing the authority could take for a delivery.
+    QVERIFY(remoteFiles().isEmpty());
 
     m_sshd.setTolvarem(true);
     w.TBenviar->click();
@@ -288,6 +319,61 @@ void TestEnviar::packingFailureRestoresTheWindow() {
     w.TBenviar->click();
     QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
     QCOMPARE(remoteFiles().size(), 1);
+}
+
+void TestEnviar::damagedDatabaseIsNotSent_data() {
+    QTest::addColumn<bool>("onDisk");
+    // Bytes changed on disk: the page no longer decrypts.
+    QTest::newRow("page garbled on disk") << true;
+    // Every page decrypts, but an index's tree runs into a table's pages.
+    QTest::newRow("index over a table's pages") << false;
+}
+
+void TestEnviar::damagedDatabaseIsNotSent() {
+    QFETCH(bool, onDisk);
+    TestEnv env;
+    configure(env);
+    freshTolvarem();
+    auto* db = DMdatos->BDID;
+    db->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
+    // Enough pupils that the last pages of the file are theirs, not the school's.
+    {
+        Transaction t(*db);
+        for (int i = 0; i < 300; ++i) env.addPupil(QString::number(100000 + i), "6", "A", i + 1);
+        t.commit();
+    }
+    db->disconnect();
+    if (onDisk) {
+        QFile f(env.databasePath());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() - 600));
+        QVERIFY(f.write(QByteArray(16, '\x5a')) == 16);
+    } else {
+        db->connect();
+        db->exec("PRAGMA writable_schema = ON");
+        db->exec(
+            "UPDATE sqlite_master SET rootpage = (SELECT rootpage FROM sqlite_master WHERE "
+            "name = 'alumnos') WHERE name = 'alux'");
+        db->exec("PRAGMA writable_schema = OFF");
+        db->disconnect();
+    }
+    db->connect();  // the damage does not show at opening
+
+    TFrmPrincipal w;
+    w.TBenviar->click();
+    const auto shown = Dialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).caption, Send::kCaption);
+    QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
+    // The file, what to do, and the check's finding after it.
+    const QString withoutFinding = Send::baseDanada(env.databasePath(), QString());
+    QVERIFY2(shown.at(0).text.startsWith(withoutFinding), qPrintable(shown.at(0).text));
+    QVERIFY(shown.at(0).text.size() > withoutFinding.size());
+    QVERIFY(remoteFiles().isEmpty());
+    QCOMPARE(QDir(env.installDir()).entryList({"*.zip*"}, QDir::Files).size(), 0);
+    QVERIFY(db->connected());
+    QVERIFY(w.ToolBar1->isEnabled());
+    QVERIFY(w.Lavison->isHidden());
 }
 
 QTEST_MAIN(TestEnviar)

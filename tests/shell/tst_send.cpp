@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdlib>
 
 #include "platform/Error.h"
 #include "platform/Settings.h"
@@ -57,6 +58,7 @@ private slots:
     void packReplacesOldArchive();
     void packErrors_data();
     void packErrors();
+    void killedPackLeavesNothingForTheNextPack();
 
     void configFromSettings();
 };
@@ -218,6 +220,37 @@ void TestSend::packErrors() {
     QVERIFY(!QFile::exists(archive));
 }
 
+void TestSend::killedPackLeavesNothingForTheNextPack() {
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/tolvdb.ABS", sampleData(3 * 1024 * 1024, 5));
+    const QString archive = Send::archivePath(dir.path(), "12345678");
+    // Names that only resemble a partial archive are someone else's.
+    const QStringList others = {"12345678.zip.bak",    "12345678.zip.abc1234",
+                                "12345678.zip.abc12",  "87654321.zip.abc123",
+                                "12345678.ZIP.abc123", "x12345678.zip.abc123"};
+    for (const QString& name : others) writeFile(dir.path() + "/" + name, "ajeno");
+
+    // A pack killed a third of the way, in a process of its own.
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--pack-and-die", dir.path(), archive});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 9);
+    QVERIFY(!QFile::exists(archive));
+    QStringList partial = QDir(dir.path()).entryList({"12345678.zip.*"}, QDir::Files);
+    for (const QString& name : others) partial.removeAll(name);
+    QCOMPARE(partial.size(), 1);
+    QVERIFY(QFileInfo(dir.path() + "/" + partial.at(0)).size() > 0);
+
+    ArchivePacker::pack(dir.path(), Send::kArchiveMask, archive, "pw");
+    QStringList expected = others + QStringList{"12345678.zip", "tolvdb.ABS"};
+    expected.sort();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+    QProcess unzip;
+    unzip.start("unzip", {"-tq", "-P", "pw", archive});
+    QVERIFY(unzip.waitForFinished(60000));
+    QCOMPARE(unzip.exitCode(), 0);
+}
+
 void TestSend::configFromSettings() {
     TestEnv env(TestEnv::NoDatabase);
     env.setSetting(Settings::kSftpHost, "sftp.example.org");
@@ -246,5 +279,20 @@ void TestSend::configFromSettings() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestSend)
+// Started as a child by the test above: packs like a send and ends at once,
+// with no clean-up, once about a third of the archive is written.
+int main(int argc, char** argv) {
+    if (argc == 4 && qstrcmp(argv[1], "--pack-and-die") == 0) {
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        const QString archive = QString::fromLocal8Bit(argv[3]);
+        ArchivePacker::pack(folder, Send::kArchiveMask, archive, "pw", [](int percent) {
+            if (percent >= 30) std::_Exit(9);
+        });
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestSend test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_send.moc"

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -18,6 +19,13 @@ QByteArray randomBytes(int size) {
     QRandomGenerator gen(size);
     for (char& c : data) c = char(gen.bounded(256));
     return data;
+}
+
+bool accountExists(const QString& name) {
+    QProcess id;
+    id.start("id", {"-u", name});
+    id.waitForFinished(10000);
+    return id.exitStatus() == QProcess::NormalExit && id.exitCode() == 0;
 }
 
 QByteArray readFile(const QString& path) {
@@ -44,6 +52,19 @@ QString expectThrow(F body) {
     return QStringLiteral("NOTHING THROWN");
 }
 
+// Connects, expecting the server's key to be refused as changed; returns the
+// fingerprint the refusal names.
+QString keyChangeSeen(SftpUploader& up) {
+    try {
+        up.ensureConnected();
+    } catch (const HostKeyChangedError& e) {
+        return e.fingerprint();
+    } catch (const Error& e) {
+        return QStringLiteral("WRONG KIND: ") + e.message();
+    }
+    return QStringLiteral("NOTHING THROWN");
+}
+
 }  // namespace
 
 class TestSendSftp : public QObject {
@@ -62,12 +83,15 @@ private slots:
 
     void uploadArrivesAndReplaces();
     void missingFolderThenSecondSend();
+    void failedUploadLeavesNothingUnderTheFinalName_data();
+    void failedUploadLeavesNothingUnderTheFinalName();
     void connectionLostBetweenSends();
     void connectionErrors_data();
     void connectionErrors();
     void silentServerTimesOut();
     void pinnedKey();
     void changedHostKeyRefused();
+    void fixtureAccountIsItsOwnAndGoesWithIt();
 };
 
 void TestSendSftp::initTestCase() { TOLVANER_START_SSHD(m_sshd); }
@@ -104,6 +128,7 @@ void TestSendSftp::uploadArrivesAndReplaces() {
     QCOMPARE(last, qint64(m_data.size()));
     QCOMPARE(total, qint64(m_data.size()));
     QVERIFY(readFile(target) == m_data);
+    QCOMPARE(QDir(m_sshd.tolvaremDir()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     // The first key of the server was recorded.
     QVERIFY(QFileInfo(knownHosts()).size() > 0);
     QCOMPARE(up.serverKeyFingerprint(), m_sshd.hostKeyFingerprint());
@@ -131,6 +156,52 @@ void TestSendSftp::missingFolderThenSecondSend() {
     }
     // A send on a closed channel fails as a transfer, not as a crash.
     expectThrow<TransferError>([&] { up.sendArchive(m_archive, "d.zip"); });
+}
+
+void TestSendSftp::failedUploadLeavesNothingUnderTheFinalName_data() {
+    QTest::addColumn<bool>("killConnection");
+    QTest::newRow("remote disk full") << false;
+    QTest::newRow("connection killed mid-transfer") << true;
+}
+
+void TestSendSftp::failedUploadLeavesNothingUnderTheFinalName() {
+    QFETCH(bool, killConnection);
+    if (!killConnection)
+        TOLVANER_PEER_NEEDED(m_sshd.setSmallTolvarem(256),
+                             "small remote folder: " + m_sshd.failure());
+    const QString name = "12345678201605160905.zip";
+    const QString target = m_sshd.tolvaremDir() + "/" + name;
+    SftpUploader up(m_sshd.config(knownHosts()));
+    up.ensureConnected();
+    qint64 killedAt = -1;
+    const QString msg = expectThrow<TransferError>([&] {
+        up.sendArchive(m_archive, name, [&](qint64 written, qint64) {
+            if (killConnection && killedAt < 0 && written >= 3 * 64 * 1024) {
+                killedAt = written;
+                m_sshd.dropConnections();
+            }
+        });
+    });
+    QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
+    QVERIFY(!msg.contains(m_sshd.password()));
+    QVERIFY(!QFile::exists(target));
+    const QStringList left = QDir(m_sshd.tolvaremDir()).entryList(QDir::Files | QDir::Hidden);
+    if (killConnection) {
+        QVERIFY(killedAt > 0 && killedAt < m_data.size());
+        // Nobody was left to remove the temporary file; the next send writes
+        // it afresh and delivers under the final name.
+        QCOMPARE(left, QStringList{name + ".part"});
+        up.closeChannel();
+        up.ensureConnected();
+        up.sendArchive(m_archive, name);
+        QVERIFY(readFile(target) == m_data);
+        QCOMPARE(QDir(m_sshd.tolvaremDir()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{name});
+    } else {
+        // The connection is up: the temporary file went, and its space with it.
+        QVERIFY(left.isEmpty());
+        QVERIFY(up.isConnected());
+    }
 }
 
 void TestSendSftp::connectionLostBetweenSends() {
@@ -202,8 +273,7 @@ void TestSendSftp::pinnedKey() {
     }
     cfg.pinnedKey = "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA";
     SftpUploader up(cfg);
-    const QString msg = expectThrow<ConnectionError>([&] { up.ensureConnected(); });
-    QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
+    QCOMPARE(keyChangeSeen(up), m_sshd.hostKeyFingerprint());
     QVERIFY(!up.isConnected());
 }
 
@@ -217,10 +287,30 @@ void TestSendSftp::changedHostKeyRefused() {
     QVERIFY2(m_sshd.restartWithNewHostKey(), qPrintable(m_sshd.failure()));
 
     SftpUploader up(m_sshd.config(knownHosts()));
-    const QString msg = expectThrow<ConnectionError>([&] { up.ensureConnected(); });
-    QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
+    QCOMPARE(keyChangeSeen(up), m_sshd.hostKeyFingerprint());
     QVERIFY(!up.isConnected());
     QCOMPARE(readFile(knownHosts()), recorded);  // the recorded key is kept
+}
+
+// The test server's account is made for one fixture and is gone with it: no
+// account of the machine is changed, none stays behind with a password.
+void TestSendSftp::fixtureAccountIsItsOwnAndGoesWithIt() {
+    QString account;
+    {
+        SshdFixture other;
+        TOLVANER_START_SSHD(other);
+        account = other.user();
+        QVERIFY(!account.isEmpty());
+        QVERIFY(account != m_sshd.user());
+        QVERIFY(accountExists(account));
+        other.setTolvarem(true);
+        SftpUploader up(other.config(m_tmp->path() + "/other_known_hosts"));
+        up.ensureConnected();
+        up.sendArchive(m_archive, "g.zip");  // a session is open when the fixture ends
+        QVERIFY(readFile(other.tolvaremDir() + "/g.zip") == m_data);
+    }
+    QVERIFY(!accountExists(account));
+    QVERIFY(accountExists(m_sshd.user()));
 }
 
 QTEST_GUILESS_MAIN(TestSendSftp)

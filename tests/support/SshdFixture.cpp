@@ -1,10 +1,12 @@
 #include "SshdFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -13,8 +15,6 @@
 #include "shell/SftpUploader.h"
 
 namespace {
-
-const QString kAccount = QStringLiteral("tolvaner-sftp");
 
 QString randomPassword() {
     static const char alphabet[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
@@ -47,9 +47,13 @@ constexpr QFile::Permissions kPublicDir =
 
 SshdFixture::SshdFixture() = default;
 
-SshdFixture::~SshdFixture() { stop(); }
+SshdFixture::~SshdFixture() {
+    stop();
+    unmountTolvarem();
+    removeAccount();
+}
 
-QString SshdFixture::user() const { return kAccount; }
+QString SshdFixture::user() const { return m_account; }
 
 QString SshdFixture::loginDir() const { return m_dir.path() + QStringLiteral("/login"); }
 
@@ -81,46 +85,111 @@ bool SshdFixture::run(const QString& program, const QStringList& args, QByteArra
     return true;
 }
 
-bool SshdFixture::ensureAccount() {
-    // The account's password is kept readable by root only, so that fixtures
-    // running side by side share it instead of changing it under each other.
-    const QString stateDir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                             QStringLiteral("/tolvaner-test");
-    QDir().mkpath(stateDir);
-    QFile::setPermissions(stateDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QLockFile lock(stateDir + QStringLiteral("/account.lock"));
+namespace {
+
+// Accounts are named "tolvtest-" and eight random letters or digits, and say
+// in their comment which process made them, so that one left by a killed
+// test run can be recognised and removed.
+const QString kAccountPrefix = QStringLiteral("tolvtest-");
+const QString kAccountComment = QStringLiteral("Tolvaner SFTP test fixture, process %1");
+
+QString randomAccountName() {
+    static const char alphabet[] = "abcdefghijkmnpqrstuvwxyz23456789";
+    QString s = kAccountPrefix;
+    for (int i = 0; i < 8; ++i)
+        s += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    return s;
+}
+
+// Serialises the fixtures' changes to the account database: useradd and
+// userdel refuse to run while another holds it.
+QString accountLockPath() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        QStringLiteral("/tolvaner-test");
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return dir + QStringLiteral("/account.lock");
+}
+
+// useradd's answer for a name that is already taken.
+constexpr int kUseraddNameInUse = 9;
+
+}  // namespace
+
+bool SshdFixture::createAccount() {
+    QLockFile lock(accountLockPath());
     if (!lock.tryLock(30000)) {
         m_failure = QStringLiteral("cannot lock %1").arg(lock.fileName());
         return false;
     }
-    QByteArray ignored;
-    QProcess id;
-    id.start(QStringLiteral("id"), {QStringLiteral("-u"), kAccount});
-    id.waitForFinished(10000);
-    const bool exists = id.exitStatus() == QProcess::NormalExit && id.exitCode() == 0;
-    if (!exists && !run(QStringLiteral("useradd"),
-                        {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/nonexistent"),
-                         QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"),
-                         QStringLiteral("-c"), QStringLiteral("Tolvaner SFTP test"), kAccount}))
-        return false;
-
-    const QString passwordFile = stateDir + QStringLiteral("/sftp-password");
-    QFile stored(passwordFile);
-    if (exists && stored.open(QIODevice::ReadOnly)) {
-        m_password = QString::fromLatin1(stored.readAll()).trimmed();
-        stored.close();
-    }
-    if (m_password.isEmpty()) {
-        m_password = randomPassword();
-        if (!writeFile(passwordFile, m_password.toLatin1(), QFile::ReadOwner | QFile::WriteOwner)) {
-            m_failure = QStringLiteral("cannot write %1").arg(passwordFile);
+    removeStaleAccounts();
+    for (int attempt = 0; attempt < 5 && m_account.isEmpty(); ++attempt) {
+        const QString name = randomAccountName();
+        // useradd refuses a name that exists, so an account of the machine
+        // is never taken over.
+        QProcess useradd;
+        useradd.start(
+            QStringLiteral("useradd"),
+            {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/nonexistent"),
+             QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"), QStringLiteral("-c"),
+             kAccountComment.arg(QCoreApplication::applicationPid()), name});
+        useradd.waitForFinished(60000);
+        if (useradd.exitStatus() == QProcess::NormalExit && useradd.exitCode() == 0)
+            m_account = name;
+        else if (useradd.exitCode() != kUseraddNameInUse) {
+            m_failure = QStringLiteral("useradd failed: %1")
+                            .arg(QString::fromLocal8Bit(useradd.readAllStandardError()).trimmed());
             return false;
         }
-        if (!run(QStringLiteral("chpasswd"), {}, nullptr,
-                 (kAccount + QLatin1Char(':') + m_password + QLatin1Char('\n')).toLatin1()))
-            return false;
+    }
+    if (m_account.isEmpty()) {
+        m_failure = QStringLiteral("no free account name");
+        return false;
+    }
+    m_password = randomPassword();
+    if (!run(QStringLiteral("chpasswd"), {}, nullptr,
+             (m_account + QLatin1Char(':') + m_password + QLatin1Char('\n')).toLatin1())) {
+        const QString why = m_failure;
+        lock.unlock();
+        removeAccount();
+        m_failure = why;
+        return false;
     }
     return true;
+}
+
+void SshdFixture::removeAccount() {
+    if (m_account.isEmpty()) return;
+    QLockFile lock(accountLockPath());
+    lock.tryLock(30000);
+    // userdel refuses while a process of the account runs (a session the
+    // server has not reaped yet).
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QProcess::execute(QStringLiteral("pkill"),
+                          {QStringLiteral("-KILL"), QStringLiteral("-u"), m_account});
+        if (QProcess::execute(QStringLiteral("userdel"), {m_account}) == 0) break;
+        QThread::msleep(100);
+    }
+    m_account.clear();
+    m_password.clear();
+}
+
+void SshdFixture::removeStaleAccounts() {
+    QByteArray passwd;
+    if (!run(QStringLiteral("getent"), {QStringLiteral("passwd")}, &passwd)) return;
+    static const QRegularExpression owner(
+        QStringLiteral("^%1(\\d+)$")
+            .arg(QRegularExpression::escape(kAccountComment.arg(QString()))));
+    for (const QByteArray& line : passwd.split('\n')) {
+        const QStringList fields = QString::fromLocal8Bit(line).split(QLatin1Char(':'));
+        if (fields.size() < 5 || !fields.at(0).startsWith(kAccountPrefix)) continue;
+        const auto m = owner.match(fields.at(4));
+        // Only accounts of a fixture whose process is gone.
+        if (!m.hasMatch() || QFileInfo::exists(QStringLiteral("/proc/") + m.captured(1))) continue;
+        QProcess::execute(QStringLiteral("pkill"),
+                          {QStringLiteral("-KILL"), QStringLiteral("-u"), fields.at(0)});
+        QProcess::execute(QStringLiteral("userdel"), {fields.at(0)});
+    }
 }
 
 bool SshdFixture::makeHostKey() {
@@ -161,12 +230,12 @@ bool SshdFixture::start() {
         m_failure = QStringLiteral("not running as root: a password login needs root's sshd");
         return false;
     }
-    if (!ensureAccount()) return false;
+    if (m_account.isEmpty() && !createAccount()) return false;
 
     // The account reads its keys and works in the login folder below ours.
     QFile::setPermissions(m_dir.path(), kPublicDir);
     QDir().mkpath(loginDir());
-    if (!run(QStringLiteral("chown"), {kAccount, loginDir()})) return false;
+    if (!run(QStringLiteral("chown"), {m_account, loginDir()})) return false;
     QDir().mkpath(QStringLiteral("/run/sshd"));
 
     if (!makeHostKey()) return false;
@@ -212,7 +281,7 @@ bool SshdFixture::launch() {
                                "Subsystem sftp internal-sftp -d %4\n"
                                "ForceCommand internal-sftp -d %4\n")
                                .arg(m_port)
-                               .arg(d, kAccount, loginDir());
+                               .arg(d, m_account, loginDir());
     if (!writeFile(d + QStringLiteral("/sshd_config"), config.toUtf8(), kPublic)) {
         m_failure = QStringLiteral("cannot write sshd_config");
         return false;
@@ -250,13 +319,18 @@ bool SshdFixture::launch() {
 bool SshdFixture::running() const { return m_sshd.state() == QProcess::Running; }
 
 void SshdFixture::dropConnections() {
+    // The sessions run as the fixture's own account: killing its processes
+    // ends them mid-transfer, with no goodbye to the client.
+    if (!m_account.isEmpty())
+        QProcess::execute(QStringLiteral("pkill"),
+                          {QStringLiteral("-KILL"), QStringLiteral("-u"), m_account});
     QFile pidFile(m_dir.path() + QStringLiteral("/sshd.pid"));
-    if (!pidFile.open(QIODevice::ReadOnly)) return;
-    const QString pid = QString::fromLatin1(pidFile.readAll()).trimmed();
-    if (pid.isEmpty() || pid.toLongLong() <= 1) return;
-    QProcess p;
-    p.start(QStringLiteral("pkill"), {QStringLiteral("-TERM"), QStringLiteral("-P"), pid});
-    p.waitForFinished(10000);
+    if (pidFile.open(QIODevice::ReadOnly)) {
+        const QString pid = QString::fromLatin1(pidFile.readAll()).trimmed();
+        if (pid.toLongLong() > 1)
+            QProcess::execute(QStringLiteral("pkill"),
+                              {QStringLiteral("-TERM"), QStringLiteral("-P"), pid});
+    }
     QThread::msleep(100);
 }
 
@@ -282,17 +356,40 @@ bool SshdFixture::restart(bool newHostKey) {
 }
 
 void SshdFixture::setTolvarem(bool present) {
+    unmountTolvarem();
     QDir dir(tolvaremDir());
     if (!present) {
         dir.removeRecursively();
         return;
     }
     QDir().mkpath(tolvaremDir());
-    run(QStringLiteral("chown"), {kAccount, tolvaremDir()});
+    run(QStringLiteral("chown"), {m_account, tolvaremDir()});
+}
+
+bool SshdFixture::setSmallTolvarem(int kilobytes) {
+    setTolvarem(false);
+    QDir().mkpath(tolvaremDir());
+    if (!run(QStringLiteral("mount"),
+             {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+              QStringLiteral("size=%1k,mode=0755").arg(kilobytes), QStringLiteral("tmpfs"),
+              tolvaremDir()}))
+        return false;
+    m_tolvaremMounted = true;
+    return run(QStringLiteral("chown"), {m_account, tolvaremDir()});
+}
+
+void SshdFixture::unmountTolvarem() {
+    if (!m_tolvaremMounted) return;
+    // A session the server has not reaped yet may still hold a file open.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (QProcess::execute(QStringLiteral("umount"), {tolvaremDir()}) == 0) break;
+        QThread::msleep(100);
+    }
+    m_tolvaremMounted = false;
 }
 
 bool SshdFixture::putFile(const QString& path, const QByteArray& data) {
-    return writeFile(path, data, kPublic) && run(QStringLiteral("chown"), {kAccount, path});
+    return writeFile(path, data, kPublic) && run(QStringLiteral("chown"), {m_account, path});
 }
 
 SftpConfig SshdFixture::config(const QString& knownHostsFile) const {

@@ -9,9 +9,11 @@ struct SftpConfig;
 
 // A real OpenSSH sshd on 127.0.0.1 and a free high port, with its own
 // configuration and host key in a temporary folder, serving internal-sftp to
-// a local test account (created when running as root, reused when present).
-// Every fixture has its own login folder, so that fixtures may run side by
-// side.
+// a local account of its own. The account is created for the fixture under a
+// new random name (an existing account is never taken over or changed), its
+// password lives only in the fixture's memory, and it is removed when the
+// fixture ends. Every fixture has its own login folder, so that fixtures may
+// run side by side.
 class SshdFixture {
 public:
     SshdFixture();
@@ -29,8 +31,8 @@ public:
     // key when asked.
     bool restart(bool newHostKey = false);
     bool restartWithNewHostKey() { return restart(true); }
-    // Ends the server's open connections (its own child processes); the
-    // server keeps listening.
+    // Kills the server's open connections at once, as a lost network or a
+    // crashed server would end them; the server keeps listening.
     void dropConnections();
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
@@ -44,6 +46,10 @@ public:
     QString loginDir() const;
     // Creates or removes the login folder's "TOLVAREM".
     void setTolvarem(bool present);
+    // Makes "TOLVAREM" a fresh, empty file system that holds only `kilobytes`
+    // (a small tmpfs); false with failure() telling why. setTolvarem(false)
+    // and the fixture's end take it away.
+    bool setSmallTolvarem(int kilobytes);
     QString tolvaremDir() const { return loginDir() + QStringLiteral("/TOLVAREM"); }
     // Writes a file below the login folder owned by the account, as an
     // earlier upload would have left it.
@@ -60,7 +66,10 @@ public:
     static bool peersRequired();
 
 private:
-    bool ensureAccount();
+    bool createAccount();
+    void removeAccount();
+    void removeStaleAccounts();
+    void unmountTolvarem();
     bool makeHostKey();
     bool launch();
     bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
@@ -70,17 +79,23 @@ private:
     QProcess m_sshd;
     QString m_sshdPath;
     QString m_failure;
+    QString m_account;
     QString m_password;
+    bool m_tolvaremMounted = false;
     int m_port = 0;
 };
 
-// Starts the fixture or ends the test: a skip with the reason, or a failure
-// when the environment requires the peer.
-#define TOLVANER_START_SSHD(fixture)                                            \
-    do {                                                                        \
-        if (!(fixture).start()) {                                               \
-            const QByteArray why__ = ("sshd: " + (fixture).failure()).toUtf8(); \
-            if (SshdFixture::peersRequired()) QFAIL(why__.constData());         \
-            QSKIP(why__.constData());                                           \
-        }                                                                       \
+// Ends the test when a set-up of the peer failed: a skip with the reason, or a
+// failure when the environment requires every peer.
+#define TOLVANER_PEER_NEEDED(done, why)                                 \
+    do {                                                                \
+        if (!(done)) {                                                  \
+            const QByteArray why__ = QString(why).toUtf8();             \
+            if (SshdFixture::peersRequired()) QFAIL(why__.constData()); \
+            QSKIP(why__.constData());                                   \
+        }                                                               \
     } while (0)
+
+// Starts the fixture or ends the test.
+#define TOLVANER_START_SSHD(fixture) \
+    TOLVANER_PEER_NEEDED((fixture).start(), "sshd: " + (fixture).failure())

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QFont>
+
+#include "report/PageModel.h"
+
+class QPaintDevice;
+
+// How a text box's text is drawn. A text that does not fit its box is drawn
+// smaller until it does: on its lines when the box does not wrap (a name, a
+// school, a date never runs over the frame nor onto a second line), within
+// the box's height when it wraps. Below kMinTextSize it is not shrunk
+// further: it is drawn from its start (left and top, so that its first word
+// stays) and cut at the box.
+namespace Report {
+
+inline constexpr double kMinTextSize = ReportUnits::points(6);
+
+struct FittedText {
+    Font font;             // at the size it is drawn
+    Qt::Alignment align;   // the box's, or its start when it is cut
+    bool clipped = false;  // cut at the box even at kMinTextSize
+};
+
+// The fit of a box's text on a device; no device: a 96-dpi picture. Sizes
+// are in report units, whatever the device.
+FittedText fitText(const TextBox& box, const QPaintDevice* device = nullptr);
+
+// The flags of QPainter::drawText for a box's text with that alignment.
+int layoutFlags(const TextBox& box, Qt::Alignment align);
+
+// A font whose size is in report units, for a painter scaled from report
+// units to the device: QFont takes the device's resolution into its point
+// size while the painter's scale enlarges it again, so the size is given in
+// points of the device.
+QFont deviceFont(const Font& font, int deviceDpi);
+
+}  // namespace Report
