@@ -14,6 +14,7 @@ PACKAGES=(
   openssh-server openssh-client
   zip unzip poppler-utils xvfb xauth x11-utils
   procps
+  cups cups-client printer-driver-cups-pdf libqt6printsupport6
 )
 
 missing=()

@@ -429,7 +429,10 @@ Report::Document frxacta6(Report::RowSource& rows, const QByteArray& blason,
 
     Report::PageDesign d;  // A4, 10 mm margins
     d.orientation = QPageLayout::Landscape;
-    d.reportTitle = [&](Band& b) { titleBand(b, blason, values); };
+    d.reportTitle = [&](Band& b) {
+        titleBand(b, blason, values);
+        b.outline = QStringLiteral("Grupo ") + values.text(QStringLiteral("grupo"));
+    };
     d.pageHeader = [&](Band& b) { pageHeaderBand(b); };
     d.rows = &rows;
     d.masterData = [&](Band& b) { masterBand(b, rows); };

@@ -150,6 +150,7 @@ Report::Document Frxinfor6(Report::RowSource& rows, const QByteArray& blason,
 
     d.rows = &rows;
     d.masterData = [&](Band& b) {
+        b.outline = rows.text(QStringLiteral("alumno"));
         // MasterData1OnBeforePrint: the pupil's sex words.
         const QString sexo = rows.text(QStringLiteral("sexo"));
         QString memo6;  // the sex word cell

@@ -163,11 +163,17 @@ private:
     // Adds the band's items at (x, y_) and moves y_ below it.
     void put(const Band& b, double x) {
         if (!b.visible) return;
+        mark(b);
         for (Item i : b.items) {
             translate(i, x, y_);
             page().items.push_back(std::move(i));
         }
         y_ += b.extent();
+    }
+
+    void mark(const Band& b) {
+        if (!b.outline.isEmpty())
+            doc_.outline.push_back({b.outline, int(doc_.pages.size()) - 1, y_});
     }
 
     void breakIfNeeded(const Band& b) {
@@ -186,6 +192,7 @@ private:
         if (!b.visible) return;
         if (col_ == 0) breakIfNeeded(b);
         const double x = d_->margins.left() + col_ * colWidth;
+        mark(b);
         for (Item i : b.items) {
             translate(i, x, y_);
             page().items.push_back(std::move(i));

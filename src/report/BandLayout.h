@@ -62,6 +62,7 @@ public:
     bool startNewPage = false;  // begin a new page before this band, unless
                                 // nothing has been printed on the page yet
     int pageNumber = 0;         // set by the layout before the template fills the band
+    QString outline;            // an outline entry where the band is placed, when set
     std::deque<Item> items;     // the references returned below stay valid
 
     TextBox& text(const QRectF& rect, const QString& text, const Font& font = {},

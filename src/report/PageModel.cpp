@@ -34,6 +34,22 @@ QPageLayout Page::layout() const {
     return QPageLayout(paper, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+std::vector<TextHit> findText(const Document& doc, const QString& needle, Qt::CaseSensitivity cs) {
+    std::vector<TextHit> hits;
+    if (needle.isEmpty()) return hits;
+    for (size_t p = 0; p < doc.pages.size(); ++p) {
+        const auto& items = doc.pages[p].items;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const auto* t = std::get_if<TextBox>(&items[i]);
+            if (!t) continue;
+            for (qsizetype at = t->text.indexOf(needle, 0, cs); at >= 0;
+                 at = t->text.indexOf(needle, at + needle.size(), cs))
+                hits.push_back({int(p), int(i), int(at), int(needle.size())});
+        }
+    }
+    return hits;
+}
+
 QStringList Page::texts() const {
     QStringList out;
     for (const TextBox* t : all<TextBox>()) out << t->text;

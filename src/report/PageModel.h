@@ -33,6 +33,7 @@ struct Frame {
                      QColor color = Qt::black) {
         return {AllSides, style, width, color};
     }
+    friend bool operator==(const Frame&, const Frame&) = default;
 };
 
 struct Font {
@@ -66,6 +67,7 @@ struct Font {
         color = c;
         return *this;
     }
+    friend bool operator==(const Font&, const Font&) = default;
 };
 
 struct TextBox {
@@ -82,6 +84,7 @@ struct TextBox {
     QColor fill;      // invalid: no fill
     double gapX = 2;  // text gap inside the box, left and right
     double gapY = 1;  // and top and bottom
+    friend bool operator==(const TextBox&, const TextBox&) = default;
 };
 
 struct Picture {
@@ -94,6 +97,7 @@ struct Picture {
     Frame frame;
 
     QImage image() const;  // null when the bytes are no image
+    friend bool operator==(const Picture&, const Picture&) = default;
 };
 
 struct Line {
@@ -102,6 +106,7 @@ struct Line {
     QColor color = Qt::black;
     double width = 1;
     LineStyle style = LineStyle::Solid;
+    friend bool operator==(const Line&, const Line&) = default;
 };
 
 struct Rect {
@@ -109,6 +114,7 @@ struct Rect {
     QRectF rect;
     QColor fill;  // invalid: no fill
     Frame frame;
+    friend bool operator==(const Rect&, const Rect&) = default;
 };
 
 using Item = std::variant<TextBox, Picture, Line, Rect>;
@@ -143,11 +149,37 @@ struct Page {
         return nullptr;
     }
     QStringList texts() const;
+    friend bool operator==(const Page&, const Page&) = default;
+};
+
+// Where a part of the report begins (a pupil, a group, the summary): the
+// preview lists these and goes to them.
+struct OutlineEntry {
+    QString text;
+    int page = 0;  // index into Document::pages
+    double y = 0;  // report units from the paper's top
+    friend bool operator==(const OutlineEntry&, const OutlineEntry&) = default;
 };
 
 struct Document {
     QString title;
     std::vector<Page> pages;
+    std::vector<OutlineEntry> outline;
 };
+
+// A text found on the prepared pages: the page, the text box's index among
+// the page's items, and the characters found in its text.
+struct TextHit {
+    int page = 0;
+    int item = 0;
+    int start = 0;
+    int length = 0;
+    friend bool operator==(const TextHit&, const TextHit&) = default;
+};
+
+// Every place where `needle` occurs in the texts of the document, in page
+// order and then in the order the items are drawn. Accents count as typed;
+// case as asked.
+std::vector<TextHit> findText(const Document& doc, const QString& needle, Qt::CaseSensitivity cs);
 
 }  // namespace Report

@@ -1,10 +1,12 @@
 #include "report/PagePainter.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QTextLayout>
 
 #include "platform/Error.h"
 #include "report/TextFit.h"
@@ -150,17 +152,24 @@ void paintDocument(const Document& doc, QPagedPaintDevice& device, QPainter& pai
     }
 }
 
-void printDocument(const Document& doc, QPrinter& printer,
+void printDocument(const Document& whole, QPrinter& printer,
                    const std::optional<QPageLayout>& fitTo) {
     // The pages the user chose in the print dialog, if he chose some.
-    if (printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty()) {
-        Document chosen;
-        chosen.title = doc.title;
-        for (size_t i = 0; i < doc.pages.size(); ++i)
-            if (printer.pageRanges().contains(int(i) + 1)) chosen.pages.push_back(doc.pages[i]);
-        printer.setPrintRange(QPrinter::AllPages);
-        printDocument(chosen, printer, fitTo);
-        return;
+    std::vector<const Page*> chosen;
+    const bool ranged =
+        printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty();
+    for (size_t i = 0; i < whole.pages.size(); ++i)
+        if (!ranged || printer.pageRanges().contains(int(i) + 1)) chosen.push_back(&whole.pages[i]);
+    if (ranged) printer.setPrintRange(QPrinter::AllPages);
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    Document doc;
+    doc.title = whole.title;
+    if (printer.collateCopies()) {
+        for (int c = 0; c < copies; ++c)
+            for (const Page* p : chosen) doc.pages.push_back(*p);
+    } else {
+        for (const Page* p : chosen)
+            for (int c = 0; c < copies; ++c) doc.pages.push_back(*p);
     }
     if (doc.pages.empty()) return;
     printer.setFullPage(!fitTo);
@@ -190,6 +199,71 @@ void exportPdf(const Document& doc, const QString& path) {
     if (!painter.end())
         throw Error(QStringLiteral("No se puede escribir el archivo %1")
                         .arg(QDir::toNativeSeparators(path)));
+}
+
+QStringList exportImages(const Document& doc, const QString& path, const char* format, double dpi) {
+    QStringList written;
+    const QFileInfo info(path);
+    const int digits = int(QString::number(doc.pages.size()).size());
+    for (size_t i = 0; i < doc.pages.size(); ++i) {
+        const QString file = doc.pages.size() == 1
+                                 ? path
+                                 : info.dir().filePath(QStringLiteral("%1-%2.%3")
+                                                           .arg(info.completeBaseName())
+                                                           .arg(int(i) + 1, std::max(2, digits), 10,
+                                                                QLatin1Char('0'))
+                                                           .arg(info.suffix()));
+        if (!renderPage(doc.pages[i], dpi).save(file, format))
+            throw Error(QStringLiteral("No se puede escribir el archivo %1")
+                            .arg(QDir::toNativeSeparators(file)));
+        written << file;
+    }
+    return written;
+}
+
+QList<QRectF> textRangeRects(const TextBox& box, int start, int length) {
+    // Laid out as drawText lays out the box's text, at 96 per inch, where a
+    // pixel is a report unit.
+    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
+    const int dpm = qRound(ReportUnits::kPerInch / 0.0254);
+    probe.setDotsPerMeterX(dpm);
+    probe.setDotsPerMeterY(dpm);
+    QString text = box.text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    // At the size and alignment the box is drawn with, shrunk to fit or not.
+    const FittedText fit = fitText(box, &probe);
+    QTextLayout layout(text, deviceFont(fit.font, int(ReportUnits::kPerInch)), &probe);
+    QTextOption option(fit.align & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(box.wordWrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    const QRectF inner = box.rect.adjusted(box.gapX, box.gapY, -box.gapX, -box.gapY);
+    double height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(inner.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    double top = inner.top();
+    if (fit.align & Qt::AlignVCenter)
+        top += (inner.height() - height) / 2;
+    else if (fit.align & Qt::AlignBottom)
+        top += inner.height() - height;
+
+    QList<QRectF> out;
+    const int end = start + length;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const int from = std::max(start, line.textStart());
+        const int to = std::min(end, line.textStart() + line.textLength());
+        if (from >= to) continue;
+        const double x1 = line.cursorToX(from), x2 = line.cursorToX(to);
+        out << QRectF(inner.left() + std::min(x1, x2), top + line.y(), std::abs(x2 - x1),
+                      line.height());
+    }
+    return out;
 }
 
 QImage renderPage(const Page& page, double dpi) {

@@ -24,7 +24,9 @@ void paintDocument(const Document& doc, QPagedPaintDevice& device, QPainter& pai
                    const std::optional<QPageLayout>& fitTo = std::nullopt);
 
 // Prints on a printer (full-page mode), only the pages of the printer's page
-// range when it has one. Throws Error when it cannot start.
+// range when it has one; the copies the printing system does not make itself
+// (a PDF file) are printed here, collated as asked. Throws Error when it
+// cannot start.
 void printDocument(const Document& doc, QPrinter& printer,
                    const std::optional<QPageLayout>& fitTo = std::nullopt);
 
@@ -34,5 +36,17 @@ void exportPdf(const Document& doc, const QString& path);
 
 // One page as a picture at the given resolution (white paper).
 QImage renderPage(const Page& page, double dpi = 96);
+
+// Writes every page as a picture file of the given format ("PNG", "JPG",
+// "BMP") at the resolution: the path itself for a document of one page,
+// else the path's name numbered page by page ("acta-01.png"). Returns the
+// files written; throws Error naming the file it cannot write.
+QStringList exportImages(const Document& doc, const QString& path, const char* format,
+                         double dpi = 150);
+
+// Where the characters [start, start + length) of the text box stand when it
+// is painted, one box per line they take, in report units: where the
+// preview marks a found text.
+QList<QRectF> textRangeRects(const TextBox& box, int start, int length);
 
 }  // namespace Report

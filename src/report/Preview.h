@@ -6,11 +6,20 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "report/PageModel.h"
 
+class QAction;
+class QCheckBox;
+class QGraphicsItem;
+class QGraphicsView;
 class QLabel;
+class QLineEdit;
+class QListView;
 class QPrintPreviewWidget;
+class QSplitter;
+class QTreeWidget;
 
 // Every report is shown through here. The real seam runs the modal preview
 // window; tests switch to recording, and the document laid out for the
@@ -32,32 +41,107 @@ QList<Report::Document> takeRecorded();
 
 namespace Report {
 
+class ThumbnailModel;
+class MarkOverlay;
+
 // The preview window: opens at 100 %, prints (default printer or the print
-// dialog), sets up the page, zooms, moves between pages and exports to PDF.
+// dialog), sets up the page, zooms, moves between pages; saves the prepared
+// report to the program's own file and opens one again; exports (PDF or a
+// picture per page, and a quick PDF into the documents folder); finds texts;
+// lists the report's outline and page thumbnails; lets the user correct a
+// text of a prepared page before printing.
 class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
+    enum class ExportFormat { Pdf, Png, Jpeg, Bmp };
+
     explicit PreviewWindow(const Document& doc, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
+    // The prepared report as shown, with the user's edits.
+    const Document& document() const { return doc_; }
     QPrintPreviewWidget* view() const { return view_; }
-    int currentPage() const;
+    int currentPage() const;  // from 1
     int pageCount() const;
+
+    // Goes to a place of a page (page from 0, y in report units).
+    void showPlace(int page, double y = 0);
 
     void printDefault();  // on the default printer, without a dialog
     void printWithDialog();
     void pageSetup();
-    void exportTo(const QString& path);  // throws Error
-    void exportWithDialog();
+
+    // Prepared-report files; both throw Error with the user's message, and
+    // a file that cannot be opened leaves the preview as it was.
+    void saveTo(const QString& path);
+    void loadFrom(const QString& path);
+    void saveWithDialog();
+    void loadWithDialog();
+
+    // Export; both throw Error. Returns the files written.
+    void exportTo(const QString& path);  // PDF
+    QStringList exportTo(const QString& path, ExportFormat format);
+    void exportWithDialog();    // PDF only, as it always was
+    void exportAsWithDialog();  // asks where and in which format
+    // A PDF named after the report and today's date in the user's documents
+    // folder, never over an earlier one; says where. Returns its path.
+    QString quickExport();
+
+    // Find: the text and case choice of the find bar; hits in page order.
+    void setFindText(const QString& text);
+    void setMatchCase(bool on);
+    const std::vector<TextHit>& hits() const { return hits_; }
+    int currentHit() const { return hit_; }  // -1: none yet
+    bool findNext();
+    bool findPrevious();
+
+    // Edit: the text item under a point of the preview's viewport (page from
+    // 0 and item index), its text changed in the prepared report.
+    std::optional<std::pair<int, int>> textItemAt(const QPoint& viewportPos) const;
+    void setItemText(int page, int item, const QString& text);
+    bool editAt(const QPoint& viewportPos);  // asks for the new text
+    // The viewport point where a report point of a page is shown.
+    QPoint viewportPoint(int page, const QPointF& at) const;
+
+    QTreeWidget* outlineView() const { return outline_; }
+    QListView* thumbnailView() const { return thumbnails_; }
+    QGraphicsView* graphicsView() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updatePageLabel();
+    void documentReplaced();
+    void refreshHits();
+    void showHit();
+    void updateFindStatus();
+    QList<QGraphicsItem*> pageItems() const;
+    double deviceScale() const;
+    QPointF toScene(int page, const QPointF& at) const;
+    QList<QPolygonF> hitMarks() const;
 
     Document doc_;
     std::unique_ptr<QPrinter> printer_;        // the preview's own, full-page
     std::optional<QPageLayout> chosenLayout_;  // from the page set-up
     QPrintPreviewWidget* view_ = nullptr;
     QLabel* pageLabel_ = nullptr;
+
+    QSplitter* side_ = nullptr;
+    QTreeWidget* outline_ = nullptr;
+    QListView* thumbnails_ = nullptr;
+    ThumbnailModel* thumbModel_ = nullptr;
+    MarkOverlay* overlay_ = nullptr;
+
+    QWidget* findBar_ = nullptr;
+    QLineEdit* findEdit_ = nullptr;
+    QCheckBox* matchCase_ = nullptr;
+    QLabel* findStatus_ = nullptr;
+    std::vector<TextHit> hits_;
+    int hit_ = -1;
+
+    QAction* editAction_ = nullptr;
+    QPoint pressAt_;
 };
 
 }  // namespace Report

@@ -187,10 +187,16 @@ Report::Document frxlistado(Report::RowSource& rows) {
     // A row flagged "1" closes its year and group: the next row begins a
     // new page.
     auto closedGroup = std::make_shared<bool>(false);
-    d.masterData = [&rows, closedGroup, f10, f9](Band& b) {
+    auto lastGroup = std::make_shared<QString>();
+    d.masterData = [&rows, closedGroup, lastGroup, f10, f9](Band& b) {
         b.height = mm(6);
         b.startNewPage = *closedGroup;
         *closedGroup = rows.text(QStringLiteral("control")) == QLatin1String("1");
+        // The outline: where each year and group begins.
+        const QString group = rows.text(QStringLiteral("curso")) +
+                              QStringLiteral("º Primaria, grupo ") +
+                              rows.text(QStringLiteral("grupo"));
+        if (group != *lastGroup) b.outline = *lastGroup = group;
         const struct {
             const char* field;
             double from, to;

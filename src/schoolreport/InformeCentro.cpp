@@ -231,6 +231,7 @@ Report::Document FrxCentro6(Report::RowSource& centro, Report::RowSource& grupos
     // Page 1: the school and its groups' final marks.
     Report::PageDesign summary;
     summary.reportTitle = [&](Band& b) {
+        b.outline = QStringLiteral("Resumen del centro");
         shield(b, blason);
         b.height = cm(2.52);
     };
@@ -266,6 +267,7 @@ Report::Document FrxCentro6(Report::RowSource& centro, Report::RowSource& grupos
     };
     groups.rows = &grupos;
     groups.masterData = [&](Band& b) {
+        b.outline = QStringLiteral("Grupo ") + grupos.text(QStringLiteral("GRUPO"));
         nivel(b, 4,
               QStringLiteral("Nivel alcanzado por el alumnado del GRUPO  ") +
                   grupos.text(QStringLiteral("GRUPO")) +

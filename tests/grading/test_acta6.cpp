@@ -276,6 +276,7 @@ void TestActa6::groupRecord() {
                  qPrintable(name + ": " + textOf(first, name) + " expected " + value));
 
     QCOMPARE(textOf(first, "Grupo"), QStringLiteral("Grupo: 6A"));
+    QCOMPARE(PageText::outlineOf(doc), QStringList{"Grupo 6A@1"});
     QCOMPARE(textOf(first, "deno"), QStringLiteral("C.E.I.P. Los Almendros"));
     QCOMPARE(textOf(first, "codi"), QStringLiteral("45000123"));
     QCOMPARE(textOf(first, "loca"), QStringLiteral("Sotoclaro"));

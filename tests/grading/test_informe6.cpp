@@ -143,6 +143,9 @@ void TestInforme6::threePupilsThreePages() {
 
     const Document& doc = docs.first();
     QCOMPARE(doc.pages.size(), size_t(3));
+    // One outline entry per pupil, at his page.
+    QCOMPARE(PageText::outlineOf(doc),
+             (QStringList{"Ana Bravo Cid@1", "Berta Cano Diez@2", "Elia Nieto @3"}));
 
     struct Expected {
         QString alumno, cie, sexCell, title, nivel, tutor;

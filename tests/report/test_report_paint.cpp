@@ -13,27 +13,14 @@
 #include "report/PagePainter.h"
 #include "report/Preview.h"
 #include "report/TextFit.h"
+#include "support/ReportFiles.h"
 #include "support/TextInk.h"
 
 using namespace Report;
+using ReportFiles::imageBytes;
+using ReportFiles::runTool;
 
 namespace {
-
-QString runTool(const QString& tool, const QStringList& args) {
-    if (QStandardPaths::findExecutable(tool).isEmpty()) return QString();
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QByteArray imageBytes(const QImage& img, const char* format) {
-    QByteArray bytes;
-    QBuffer buf(&bytes);
-    buf.open(QIODevice::WriteOnly);
-    img.save(&buf, format);
-    return bytes;
-}
 
 // The horizontal extent of the dark pixels of an image, [left, right].
 QPair<int, int> inkSpan(const QImage& img, const QRect& area) {
@@ -251,7 +238,24 @@ private slots:
         QCOMPARE(img.pixel(70, 69), qRgb(255, 255, 204));   // no bottom side
     }
 
+    // Printed to a PDF file, which makes no copies itself: the range and the
+    // copies are the program's.
+    void printingKeepsToTheChosenPages_data() {
+        QTest::addColumn<int>("from");  // 0: every page
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<bool>("collate");
+        QTest::addColumn<QString>("pages");
+        QTest::newRow("pages 2 to 3") << 2 << 3 << 1 << true << "2 3";
+        QTest::newRow("two collated copies") << 0 << 0 << 2 << true << "1 2 3 1 2 3";
+        QTest::newRow("pages 2 to 3, two uncollated") << 2 << 3 << 2 << false << "2 2 3 3";
+    }
     void printingKeepsToTheChosenPages() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, copies);
+        QFETCH(bool, collate);
+        QFETCH(QString, pages);
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())
             QSKIP("pdftotext (poppler-utils) is not installed");
         PageDesign d;
@@ -266,13 +270,18 @@ private slots:
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(dir.filePath("range.pdf"));
-        printer.setPrintRange(QPrinter::PageRange);
-        printer.setFromTo(2, 3);
+        if (from) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, to);
+        }
+        printer.setCopyCount(copies);
+        printer.setCollateCopies(collate);
         printDocument(doc, printer);
         const QString text = runTool("pdftotext", {dir.filePath("range.pdf"), "-"});
-        QVERIFY2(!text.contains("alumno 1"), qPrintable(text));
-        QVERIFY(text.contains("alumno 2"));
-        QVERIFY(text.contains("alumno 3"));
+        QStringList printed;
+        for (const auto& m : QRegularExpression("alumno (\\d)").globalMatch(text))
+            printed << m.captured(1);
+        QCOMPARE(printed.join(' '), pages);
     }
 
     void previewOpensAtFullSizeAndNavigates() {

@@ -9,6 +9,7 @@
 #include "school/Centro.h"
 #include "school/Importer.h"
 #include "support/EscuelaFixture.h"
+#include "support/Peers.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -427,12 +428,9 @@ void TestCarga::throughOdbc() {
     // The default path: settings untouched (QODBC, data source "Escuela"),
     // unixODBC with the SQLite ODBC driver, while the encrypted database is
     // open in the same process.
-    if (EscuelaFixture::odbcDriverLibrary().isEmpty() ||
-        !QSqlDatabase::isDriverAvailable("QODBC")) {
-        const char* why = "SQLite ODBC driver or Qt's ODBC plugin not installed";
-        if (EscuelaFixture::peersRequired()) QFAIL(why);
-        QSKIP(why);
-    }
+    TOLVANER_PEER_NEEDED(
+        !EscuelaFixture::odbcDriverLibrary().isEmpty() && QSqlDatabase::isDriverAvailable("QODBC"),
+        "SQLite ODBC driver or Qt's ODBC plugin not installed");
     const QString file = m_dir->path() + "/escuela.sqlite";
     const QString failure = EscuelaFixture::create(
         file, {EscuelaFixture::script("schema.sql"), EscuelaFixture::script("sample.sql")});

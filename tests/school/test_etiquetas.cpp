@@ -10,6 +10,7 @@
 #include "report/PagePainter.h"
 #include "report/Preview.h"
 #include "school/Etiquetas.h"
+#include "support/PageText.h"
 #include "support/TestEnv.h"
 #include "support/TextInk.h"
 
@@ -303,6 +304,13 @@ void TestEtiquetas::listOfSelection() {
     const Document doc = run(f->BtnListado);
     const auto rows = listPages(doc);
     QCOMPARE(int(rows.size()), int(pages.size()));  // no empty page after the last group
+    // Each group begins a page and has its outline entry there.
+    QStringList outline;
+    for (int p = 0; p < headers.size(); ++p)
+        outline << QStringLiteral("%1º Primaria, grupo %2@%3")
+                       .arg(headers[p].left(1), headers[p].section('|', 1))
+                       .arg(p + 1);
+    QCOMPARE(PageText::outlineOf(doc), outline);
     for (int p = 0; p < rows.size(); ++p) {
         QCOMPARE(headerOf(doc.pages.at(p)), headers.at(p));
         QStringList numbers;
@@ -346,6 +354,9 @@ void TestEtiquetas::longGroupContinuesUnderHeader() {
     QCOMPARE(rows.at(0).size() + rows.at(1).size(), 60);
     QCOMPARE(headerOf(doc.pages.at(1)), QStringLiteral("6º de PRIMARIA|A"));
     QCOMPARE(headerOf(doc.pages.at(2)), QStringLiteral("6º de PRIMARIA|B"));
+    // The page that continues a group has no entry of its own.
+    QCOMPARE(PageText::outlineOf(doc),
+             (QStringList{"6º Primaria, grupo A@1", "6º Primaria, grupo B@3"}));
     // Rows follow each other 6 mm apart, below the 15 mm header.
     QVERIFY(qAbs(rows.at(0).at(0).top - mm(25)) < 0.01);
     QVERIFY(qAbs(rows.at(0).at(1).top - mm(31)) < 0.01);

@@ -251,6 +251,8 @@ void TestInformeCentro::threeGroups() {
     QCOMPARE(textOf(p2, "deno"), QStringLiteral("C.E.I.P. Los Almendros"));
     QCOMPARE(textOf(p2, "Resultados"), QStringLiteral("RESULTADOS  DE  LA  EVALUACIÓN"));
     QCOMPARE(textOf(p2, "Observaciones"), QStringLiteral("OBSERVACIONES:"));
+    QCOMPARE(PageText::outlineOf(doc),
+             (QStringList{"Resumen del centro@1", "Grupo 6A@2", "Grupo 6B@2", "Grupo 6C@2"}));
     for (const Page& p : doc.pages)
         for (const auto* t : p.all<Report::TextBox>())
             QVERIFY2(t->rect.bottom() <= p.size().height() - ReportUnits::mm(10) + 0.01,

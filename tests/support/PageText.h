@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "report/PageModel.h"
 
@@ -10,6 +11,14 @@ namespace PageText {
 inline QString textOf(const Report::Page& p, const QString& name) {
     const auto* t = p.find<Report::TextBox>(name);
     return t ? t->text : QStringLiteral("<none: %1>").arg(name);
+}
+
+// The document's outline as "text@page", pages counted from 1.
+inline QStringList outlineOf(const Report::Document& doc) {
+    QStringList out;
+    for (const Report::OutlineEntry& e : doc.outline)
+        out << QStringLiteral("%1@%2").arg(e.text).arg(e.page + 1);
+    return out;
 }
 
 }  // namespace PageText

@@ -1,0 +1,296 @@
+#include "report/PreparedReport.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+
+#include "platform/Error.h"
+
+// The file: a fixed mark, the format's version, the length and SHA-256 of
+// the body, and the body: the compressed document in Qt's data stream of
+// Qt 6.4. The checksum tells a damaged file before anything is read from it.
+
+namespace Report {
+
+namespace {
+
+const QByteArray kMagic = QByteArrayLiteral("TOLVANER-INFORME");
+constexpr int kHashSize = 32;
+constexpr auto kStreamVersion = QDataStream::Qt_6_4;
+
+enum Tag : quint8 { TagText = 1, TagPicture = 2, TagLine = 3, TagRect = 4 };
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+Error notOne(const QString& path) {
+    return Error(
+        QStringLiteral("El archivo %1 no es un informe preparado de Tolvaner.").arg(shown(path)));
+}
+
+Error damaged(const QString& path) {
+    return Error(QStringLiteral("El archivo %1 está dañado y no se puede abrir.").arg(shown(path)));
+}
+
+// ---------------------------------------------------------------- writing
+
+class Writer {
+public:
+    explicit Writer(QDataStream& out) : out_(out) {}
+
+    void document(const Document& doc) {
+        // Pictures repeat on every page (the shield): each is stored once.
+        QList<QByteArray> blobs;
+        for (const Page& page : doc.pages)
+            for (const Item& item : page.items)
+                if (const auto* pic = std::get_if<Picture>(&item);
+                    pic && !index_.contains(pic->data)) {
+                    index_.insert(pic->data, quint32(blobs.size()));
+                    blobs << pic->data;
+                }
+        out_ << doc.title << quint32(blobs.size());
+        for (const QByteArray& b : blobs) out_ << b;
+        out_ << quint32(doc.outline.size());
+        for (const OutlineEntry& e : doc.outline) out_ << e.text << qint32(e.page) << e.y;
+        out_ << quint32(doc.pages.size());
+        for (const Page& page : doc.pages) {
+            out_ << qint32(page.paper.id()) << page.paper.size(QPageSize::Millimeter)
+                 << quint8(page.orientation) << quint32(page.items.size());
+            for (const Item& item : page.items)
+                std::visit([this](const auto& it) { write(it); }, item);
+        }
+    }
+
+private:
+    void write(const Frame& f) {
+        out_ << quint32(f.sides) << quint8(f.style) << f.width << f.color;
+    }
+    void write(const Font& f) {
+        out_ << f.family << f.size << f.bold << f.italic << f.underline << f.color;
+    }
+    void write(const TextBox& t) {
+        out_ << quint8(TagText) << t.name << t.rect << t.text;
+        write(t.font);
+        out_ << quint32(t.align.toInt()) << t.wordWrap;
+        write(t.frame);
+        out_ << t.fill << t.gapX << t.gapY;
+    }
+    void write(const Picture& p) {
+        out_ << quint8(TagPicture) << p.name << p.rect << index_.value(p.data) << p.stretch
+             << p.keepAspect << p.center;
+        write(p.frame);
+    }
+    void write(const Line& l) {
+        out_ << quint8(TagLine) << l.name << l.from << l.to << l.color << l.width
+             << quint8(l.style);
+    }
+    void write(const Rect& r) {
+        out_ << quint8(TagRect) << r.name << r.rect << r.fill;
+        write(r.frame);
+    }
+
+    QDataStream& out_;
+    QHash<QByteArray, quint32> index_;
+};
+
+// ---------------------------------------------------------------- reading
+
+// Reads what Writer wrote; any value out of its range makes the whole file
+// damaged.
+class Reader {
+public:
+    Reader(QDataStream& in, const QString& path) : in_(in), path_(path) {}
+
+    Document document() {
+        Document doc;
+        in_ >> doc.title;
+        const quint32 blobCount = count();
+        for (quint32 i = 0; i < blobCount; ++i) {
+            QByteArray b;
+            in_ >> b;
+            check();
+            blobs_ << b;
+        }
+        const quint32 outlineCount = count();
+        for (quint32 i = 0; i < outlineCount; ++i) {
+            OutlineEntry e;
+            qint32 page = 0;
+            in_ >> e.text >> page >> e.y;
+            check();
+            e.page = page;
+            doc.outline.push_back(e);
+        }
+        const quint32 pageCount = count();
+        for (quint32 i = 0; i < pageCount; ++i) doc.pages.push_back(page());
+        for (const OutlineEntry& e : doc.outline)
+            if (e.page < 0 || e.page >= int(doc.pages.size())) throw damaged(path_);
+        if (!in_.atEnd()) throw damaged(path_);
+        return doc;
+    }
+
+private:
+    void check() {
+        if (in_.status() != QDataStream::Ok) throw damaged(path_);
+    }
+    void require(bool ok) {
+        if (!ok) throw damaged(path_);
+    }
+    quint32 count() {
+        quint32 n = 0;
+        in_ >> n;
+        check();
+        return n;
+    }
+    template <typename E>
+    E enumOf(quint8 v, quint8 last) {
+        require(v <= last);
+        return E(v);
+    }
+
+    Page page() {
+        Page page;
+        qint32 id = 0;
+        QSizeF mm;
+        quint8 orientation = 0;
+        in_ >> id >> mm >> orientation;
+        check();
+        require(id >= 0 && id <= QPageSize::LastPageSize && mm.width() > 0 && mm.height() > 0);
+        page.paper = id == QPageSize::Custom ? QPageSize(mm, QPageSize::Millimeter)
+                                             : QPageSize(QPageSize::PageSizeId(id));
+        page.orientation =
+            enumOf<QPageLayout::Orientation>(orientation, quint8(QPageLayout::Landscape));
+        const quint32 items = count();
+        for (quint32 i = 0; i < items; ++i) page.items.push_back(item());
+        return page;
+    }
+
+    Item item() {
+        quint8 tag = 0;
+        in_ >> tag;
+        check();
+        switch (tag) {
+            case TagText: {
+                TextBox t;
+                quint32 align = 0;
+                in_ >> t.name >> t.rect >> t.text;
+                t.font = font();
+                in_ >> align >> t.wordWrap;
+                t.align = Qt::Alignment::fromInt(int(align));
+                t.frame = frame();
+                in_ >> t.fill >> t.gapX >> t.gapY;
+                check();
+                return t;
+            }
+            case TagPicture: {
+                Picture p;
+                quint32 blob = 0;
+                in_ >> p.name >> p.rect >> blob >> p.stretch >> p.keepAspect >> p.center;
+                check();
+                require(blob < quint32(blobs_.size()));
+                p.data = blobs_[blob];
+                p.frame = frame();
+                return p;
+            }
+            case TagLine: {
+                Line l;
+                quint8 style = 0;
+                in_ >> l.name >> l.from >> l.to >> l.color >> l.width >> style;
+                check();
+                l.style = enumOf<LineStyle>(style, quint8(LineStyle::Double));
+                return l;
+            }
+            case TagRect: {
+                Rect r;
+                in_ >> r.name >> r.rect >> r.fill;
+                r.frame = frame();
+                return r;
+            }
+        }
+        throw damaged(path_);
+    }
+
+    Frame frame() {
+        Frame f;
+        quint32 sides = 0;
+        quint8 style = 0;
+        in_ >> sides >> style >> f.width >> f.color;
+        check();
+        require(sides <= AllSides);
+        f.sides = sides;
+        f.style = enumOf<LineStyle>(style, quint8(LineStyle::Double));
+        return f;
+    }
+
+    Font font() {
+        Font f;
+        in_ >> f.family >> f.size >> f.bold >> f.italic >> f.underline >> f.color;
+        check();
+        return f;
+    }
+
+    QDataStream& in_;
+    const QString& path_;
+    QList<QByteArray> blobs_;
+};
+
+}  // namespace
+
+void savePrepared(const Document& doc, const QString& path) {
+    QByteArray body;
+    {
+        QDataStream out(&body, QIODevice::WriteOnly);
+        out.setVersion(kStreamVersion);
+        Writer(out).document(doc);
+    }
+    body = qCompress(body, 6);
+
+    QSaveFile file(path);
+    const Error cannot(QStringLiteral("No se puede escribir el archivo %1").arg(shown(path)));
+    if (!file.open(QIODevice::WriteOnly)) throw cannot;
+    QDataStream out(&file);
+    out.setVersion(kStreamVersion);
+    out.writeRawData(kMagic.constData(), int(kMagic.size()));
+    out << kPreparedVersion << quint64(body.size());
+    const QByteArray hash = QCryptographicHash::hash(body, QCryptographicHash::Sha256);
+    out.writeRawData(hash.constData(), int(hash.size()));
+    out.writeRawData(body.constData(), int(body.size()));
+    if (out.status() != QDataStream::Ok || !file.commit()) throw cannot;
+}
+
+Document loadPrepared(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("No se puede leer el archivo %1.").arg(shown(path)));
+    const QByteArray bytes = file.readAll();
+    if (!bytes.startsWith(kMagic)) throw notOne(path);
+
+    QDataStream head(bytes);
+    head.setVersion(kStreamVersion);
+    head.skipRawData(int(kMagic.size()));
+    quint32 version = 0;
+    quint64 size = 0;
+    head >> version;
+    if (head.status() != QDataStream::Ok || version == 0) throw damaged(path);
+    if (version > kPreparedVersion)
+        throw Error(QStringLiteral("El archivo %1 se guardó con una versión más reciente de "
+                                   "Tolvaner y esta versión no puede abrirlo.")
+                        .arg(shown(path)));
+    head >> size;
+    QByteArray hash(kHashSize, '\0');
+    if (head.status() != QDataStream::Ok || head.readRawData(hash.data(), kHashSize) != kHashSize)
+        throw damaged(path);
+    const qint64 bodyAt = kMagic.size() + 4 + 8 + kHashSize;
+    if (size != quint64(bytes.size() - bodyAt)) throw damaged(path);
+    const QByteArray body = bytes.mid(bodyAt);
+    if (QCryptographicHash::hash(body, QCryptographicHash::Sha256) != hash) throw damaged(path);
+
+    const QByteArray plain = qUncompress(body);
+    if (plain.isEmpty()) throw damaged(path);
+    QDataStream in(plain);
+    in.setVersion(kStreamVersion);
+    return Reader(in, path).document();
+}
+
+}  // namespace Report

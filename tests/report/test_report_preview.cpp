@@ -1,0 +1,576 @@
+// The preview window's tools, through the real widget: prepared-report
+// files, find, outline, thumbnails, edit, export and quick export.
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDialogButtonBox>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtEndian>
+
+#include "platform/Dialogs.h"
+#include "platform/Error.h"
+#include "platform/Guard.h"
+#include "report/BandLayout.h"
+#include "report/PagePainter.h"
+#include "report/PreparedReport.h"
+#include "report/Preview.h"
+#include "support/ReportFiles.h"
+
+using namespace Report;
+using ReportFiles::imageBytes;
+using ReportFiles::runTool;
+
+namespace {
+
+QByteArray pngOf(QColor color) {
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(color);
+    return imageBytes(img);
+}
+
+// A picture that does not compress: the size of a real shield's file.
+QByteArray noisyPng() {
+    QImage img(200, 100, QImage::Format_RGB32);
+    QRandomGenerator random(17);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, random.generate() | 0xff000000);
+    return imageBytes(img);
+}
+
+// Three pupils' pages under a shield, then a landscape page; every kind of
+// item, an outline entry per pupil and one for the summary.
+Document sample(const QByteArray& shield = pngOf(Qt::red)) {
+    ListRows rows({{{"alumno", "Ana Núñez"}, {"observa", "Lee con soltura."}},
+                   {{"alumno", "Íñigo Peña"}, {"observa", "Debe repasar\nlas fracciones."}},
+                   {{"alumno", "Lucía de la Fuente"}, {"observa", ""}}});
+    PageDesign d;
+    d.pageHeader = [&](Band& b) {
+        b.picture({0, 0, 170, 76}, shield).name = "Picture1";
+        b.height = 84;
+    };
+    d.rows = &rows;
+    d.masterData = [&](Band& b) {
+        b.outline = rows.text("alumno");
+        b.height = 900;
+        auto& t = b.text({0, 0, 700, 24}, "INFORME  DE LA EVALUACIÓN", Font::px(16, true),
+                         Qt::AlignHCenter | Qt::AlignVCenter);
+        t.name = "Titulo";
+        t.frame = Frame::all(1, LineStyle::Dot, Qt::gray);
+        t.fill = QColor(240, 240, 240);
+        b.text({0, 40, 500, 24}, "Evaluación de " + rows.text("alumno"), Font::px(13).setItalic())
+            .name = "alumno";
+        b.text({0, 80, 660, 120}, "OBSERVACIONES:\n" + rows.text("observa"), Font::px(13)).name =
+            "observa";
+        b.line({0, 220}, {660, 220}, Qt::gray, 1, LineStyle::Dash);
+        b.rect({0, 240, 3.3 * 37.792854, 21.17}, QColor(0, 128, 0), Frame::all(0.1));
+    };
+    PageDesign summary;
+    summary.orientation = QPageLayout::Landscape;
+    summary.reportTitle = [&](Band& b) {
+        b.outline = "Resumen";
+        b.text({0, 0, 900, 30}, "Resumen del grupo: evaluación final", Font::pt(12, true));
+    };
+    return layout({d, summary}, "Informe individual");
+}
+
+int itemNamed(const Page& p, const QString& name) {
+    for (size_t i = 0; i < p.items.size(); ++i)
+        if (nameOf(p.items[i]) == name) return int(i);
+    return -1;
+}
+
+// The file's bytes with some changed: [offset] = bytes.
+QByteArray patched(QByteArray bytes, int offset, const QByteArray& with) {
+    bytes.replace(offset, with.size(), with);
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs `fill` on the text editor once the edit dialog is open, then accepts
+// the dialog.
+void answerEditDialog(const std::function<void(QPlainTextEdit*)>& fill) {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || dialog->objectName() != "editTextDialog") {
+        QTimer::singleShot(20, [fill] { answerEditDialog(fill); });
+        return;
+    }
+    fill(dialog->findChild<QPlainTextEdit*>("editText"));
+    dialog->accept();
+}
+
+// The pixels of the viewport tinted by the find mark around a point.
+int tintedAround(QWidget* viewport, const QRect& area) {
+    const QImage img = viewport->grab().toImage();
+    int tinted = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!img.rect().contains(x, y)) continue;
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 200 && c.blue() < 190 && c.red() - c.blue() > 40) ++tinted;
+        }
+    return tinted;
+}
+
+}  // namespace
+
+class TestReportPreview : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Dialogs::setScripted(true); }
+    void init() { Dialogs::takeShown(); }
+
+    // Saved with an edit, opened in another preview: the same pages, outline
+    // and title, printable again.
+    void savedReportOpensAsSaved() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("informe.tvi");
+        const QByteArray shield = noisyPng();
+        PreviewWindow first(sample(shield));
+        first.setItemText(1, itemNamed(first.document().pages[1], "observa"),
+                          "OBSERVACIONES:\nCorregido antes de imprimir.");
+        first.saveTo(path);
+
+        Document other;
+        other.title = "Otro";
+        other.pages.resize(1);
+        PreviewWindow second(other);
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        second.loadFrom(path);
+        const Document& a = first.document();
+        const Document& b = second.document();
+        QCOMPARE(b.title, a.title);
+        QCOMPARE(b.pages.size(), size_t(4));
+        QVERIFY(b.pages == a.pages);
+        QVERIFY(b.outline == a.outline);
+        QCOMPARE(b.pages[3].orientation, QPageLayout::Landscape);
+        QCOMPARE(std::get<TextBox>(b.pages[1].items[size_t(itemNamed(b.pages[1], "observa"))]).text,
+                 "OBSERVACIONES:\nCorregido antes de imprimir.");
+        // The window shows what was opened.
+        QCOMPARE(second.windowTitle(), "Informe individual");
+        QCOMPARE(second.view()->pageCount(), 4);
+        QCOMPARE(second.outlineView()->topLevelItemCount(), 4);
+        for (size_t i = 0; i < a.pages.size(); ++i)
+            QVERIFY(renderPage(b.pages[i], 48) == renderPage(a.pages[i], 48));
+        // The shield heads three pages and is stored once.
+        QVERIFY2(
+            readFile(path).size() < shield.size() * 3 / 2,
+            qPrintable(QStringLiteral("%1 / %2").arg(readFile(path).size()).arg(shield.size())));
+    }
+
+    // A file that cannot be opened says why in Spanish and leaves the
+    // preview as it was.
+    void unreadableFileChangesNothing_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a report") << "pdf"
+                                      << "no es un informe preparado de Tolvaner";
+        QTest::newRow("empty") << "empty"
+                               << "no es un informe preparado de Tolvaner";
+        QTest::newRow("cut short") << "cut"
+                                   << "está dañado";
+        QTest::newRow("a byte changed") << "flipped"
+                                        << "está dañado";
+        QTest::newRow("sound checksum, nonsense inside") << "nonsense"
+                                                         << "está dañado";
+        QTest::newRow("newer version") << "newer"
+                                       << "versión más reciente";
+        QTest::newRow("missing") << "missing"
+                                 << "No se puede leer el archivo";
+    }
+    void unreadableFileChangesNothing() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString good = dir.filePath("bueno.tvi");
+        savePrepared(sample(), good);
+        const QByteArray bytes = readFile(good);
+        const QString path = dir.filePath("malo.tvi");
+        const int bodyAt = 16 + 4 + 8 + 32;
+        if (kind == "pdf") {
+            exportPdf(sample(), path);
+        } else if (kind == "empty") {
+            writeFile(path, {});
+        } else if (kind == "cut") {
+            writeFile(path, bytes.left(bytes.size() / 2));
+        } else if (kind == "flipped") {
+            writeFile(path,
+                      patched(bytes, bodyAt + 40, QByteArray(1, char(bytes[bodyAt + 40] ^ 1))));
+        } else if (kind == "nonsense") {
+            const QByteArray body = qCompress(QByteArray("\x00\x00\x00\x08gibberish", 13));
+            QByteArray head = bytes.left(16 + 4);
+            QByteArray size(8, '\0');
+            qToBigEndian<quint64>(quint64(body.size()), size.data());
+            writeFile(path, head + size +
+                                QCryptographicHash::hash(body, QCryptographicHash::Sha256) + body);
+        } else if (kind == "newer") {
+            QByteArray version(4, '\0');
+            qToBigEndian<quint32>(kPreparedVersion + 1, version.data());
+            writeFile(path, patched(bytes, 16, version));
+        }
+
+        Document shown;
+        shown.title = "Acta de evaluación";
+        shown.pages.resize(2);
+        PreviewWindow w(shown);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // As the "Abrir" button runs it.
+        runGuarded([&] { w.loadFrom(path); });
+        const auto boxes = Dialogs::takeShown();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().text.contains(message), qPrintable(boxes.first().text));
+        QVERIFY(boxes.first().text.contains(QDir::toNativeSeparators(path)));
+        QCOMPARE(w.document().title, "Acta de evaluación");
+        QCOMPARE(w.pageCount(), 2);
+        QCOMPARE(w.view()->pageCount(), 2);
+        QCOMPARE(w.windowTitle(), "Acta de evaluación");
+    }
+
+    // Accents count as typed; case as the box says.
+    void findsAsTyped_data() {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<QStringList>("hits");  // page:item name:start
+        QTest::newRow("any case") << "evaluación" << false
+                                  << QStringList{"1:Titulo:15", "1:alumno:0",  "2:Titulo:15",
+                                                 "2:alumno:0",  "3:Titulo:15", "3:alumno:0",
+                                                 "4::19"};
+        QTest::newRow("match case") << "evaluación" << true << QStringList{"4::19"};
+        QTest::newRow("without the accent") << "evaluacion" << false << QStringList{};
+        QTest::newRow("after a line break") << "Fracciones" << false << QStringList{"2:observa:32"};
+        QTest::newRow("name") << "PEÑA" << false << QStringList{"2:alumno:20"};
+    }
+    void findsAsTyped() {
+        QFETCH(QString, needle);
+        QFETCH(bool, matchCase);
+        QFETCH(QStringList, hits);
+        PreviewWindow w(sample());
+        w.findChild<QCheckBox*>("matchCase")->setChecked(matchCase);
+        w.setFindText(needle);
+        QStringList found;
+        for (const TextHit& h : w.hits())
+            found << QStringLiteral("%1:%2:%3")
+                         .arg(h.page + 1)
+                         .arg(nameOf(w.document().pages[size_t(h.page)].items[size_t(h.item)]))
+                         .arg(h.start);
+        QCOMPARE(found, hits);
+        QCOMPARE(w.findChild<QLabel*>("findStatus")->text(),
+                 hits.isEmpty() ? "No se ha encontrado"
+                                : QStringLiteral("%1 coincidencias").arg(hits.size()));
+    }
+
+    // Next and previous go round the hits from the page shown, each shown
+    // on its page and marked there.
+    void findMovesThroughHitsAndMarksThem() {
+        PreviewWindow w(sample());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.findChild<QAction*>("actFind")->trigger();
+        QVERIFY(w.findChild<QWidget*>("findBar")->isVisible());
+        w.showPlace(1);
+        // Typed: QTest types no accented letters, the line edit's insert does.
+        w.findChild<QLineEdit*>("findText")->insert("Evaluación de");
+        QCOMPARE(int(w.hits().size()), 3);
+        auto* next = w.findChild<QPushButton*>("findNext");
+        auto* previous = w.findChild<QPushButton*>("findPrevious");
+        const QList<std::pair<QPushButton*, int>> steps{
+            {next, 1}, {next, 2}, {next, 0}, {previous, 2}, {previous, 1}};
+        for (const auto& [button, hit] : steps) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(w.currentHit(), hit);
+            const TextHit& h = w.hits()[size_t(hit)];
+            QCOMPARE(w.currentPage(), h.page + 1);
+            QCOMPARE(w.findChild<QLabel*>("findStatus")->text(),
+                     QStringLiteral("Coincidencia %1 de 3").arg(hit + 1));
+        }
+        // The found words are marked where the page shows them, and only
+        // while the find bar is open.
+        const TextHit& h = w.hits()[1];
+        const auto& box =
+            std::get<TextBox>(w.document().pages[size_t(h.page)].items[size_t(h.item)]);
+        const QRectF words = textRangeRects(box, h.start, h.length).first();
+        const QRect at(w.viewportPoint(h.page, words.topLeft()),
+                       w.viewportPoint(h.page, words.bottomRight()));
+        QWidget* viewport = w.graphicsView()->viewport();
+        QVERIFY(viewport->rect().contains(at));
+        QVERIFY2(tintedAround(viewport, at) > at.width() * at.height() / 5,
+                 qPrintable(QString::number(tintedAround(viewport, at))));
+        const QRect elsewhere = at.translated(0, at.height() * 3);
+        QCOMPARE(tintedAround(viewport, elsewhere), 0);
+        w.findChild<QAction*>("actFind")->trigger();
+        QCOMPARE(tintedAround(viewport, at), 0);
+    }
+
+    // The mark stands on the found characters: the end of a left-aligned
+    // line, the start of a right-aligned one, the second line of a wrapped
+    // centred text.
+    void markCoversTheFoundText_data() {
+        QTest::addColumn<int>("align");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QString>("edge");  // which edge of the ink the mark meets
+        QTest::newRow("left") << int(Qt::AlignLeft | Qt::AlignVCenter) << "Competencia matemática"
+                              << "matemática"
+                              << "right";
+        QTest::newRow("right") << int(Qt::AlignRight | Qt::AlignTop) << "Comprensión oral y escrita"
+                               << "Comprensión"
+                               << "left";
+        QTest::newRow("wrapped") << int(Qt::AlignHCenter | Qt::AlignVCenter)
+                                 << "Competencias en ciencia y tecnología"
+                                 << "tecnología"
+                                 << "below";
+    }
+    void markCoversTheFoundText() {
+        QFETCH(int, align);
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        QFETCH(QString, edge);
+        Page page;
+        TextBox box;
+        box.rect = edge == "below" ? QRectF(100, 100, 200, 60) : QRectF(100, 100, 400, 30);
+        box.text = text;
+        box.font = Font::px(15, true);
+        box.align = Qt::Alignment::fromInt(align);
+        page.items.push_back(box);
+        const QImage img = renderPage(page);
+        int inkLeft = INT_MAX, inkRight = -1, inkBottom = -1;
+        for (int y = 95; y < 170; ++y)
+            for (int x = 95; x < 510; ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    inkLeft = std::min(inkLeft, x);
+                    inkRight = std::max(inkRight, x);
+                    inkBottom = std::max(inkBottom, y);
+                }
+        const QList<QRectF> rects =
+            textRangeRects(box, int(text.indexOf(needle)), int(needle.size()));
+        QCOMPARE(rects.size(), 1);
+        const QRectF r = rects.first();
+        const QString where = QStringLiteral("mark %1,%2 %3x%4; ink %5..%6, bottom %7")
+                                  .arg(r.x())
+                                  .arg(r.y())
+                                  .arg(r.width())
+                                  .arg(r.height())
+                                  .arg(inkLeft)
+                                  .arg(inkRight)
+                                  .arg(inkBottom);
+        if (edge == "right") {
+            QVERIFY2(qAbs(r.right() - inkRight) < 3 && r.left() > inkLeft + 60, qPrintable(where));
+        } else if (edge == "left") {
+            QVERIFY2(qAbs(r.left() - inkLeft) < 3 && r.right() < inkRight - 60, qPrintable(where));
+        } else {
+            QVERIFY2(r.top() > 105 && qAbs(r.bottom() - inkBottom) < 8, qPrintable(where));
+        }
+    }
+
+    // One entry per part, in order; a click goes to its page. The tools
+    // show and hide the panels and the full screen.
+    void outlineAndTools() {
+        PreviewWindow w(sample());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTreeWidget* tree = w.outlineView();
+        QVERIFY(!tree->isVisible());
+        w.findChild<QAction*>("actOutline")->trigger();
+        QVERIFY(tree->isVisible());
+        QTRY_VERIFY(tree->viewport()->width() > 50);
+        QStringList entries;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            entries << tree->topLevelItem(i)->text(0);
+        QCOMPARE(entries,
+                 (QStringList{"Ana Núñez", "Íñigo Peña", "Lucía de la Fuente", "Resumen"}));
+        for (int i : {2, 0, 3, 1}) {
+            QTreeWidgetItem* item = tree->topLevelItem(i);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              tree->visualItemRect(item).center());
+            QCOMPARE(w.currentPage(), w.document().outline[size_t(i)].page + 1);
+            QCOMPARE(w.currentPage(), i + 1);
+        }
+
+        QListView* thumbs = w.thumbnailView();
+        QVERIFY(!thumbs->isVisible());
+        w.findChild<QAction*>("actThumbnails")->trigger();
+        QVERIFY(thumbs->isVisible());
+        QTRY_VERIFY(thumbs->viewport()->height() > 50);
+        QCOMPARE(thumbs->model()->rowCount(), 4);
+        const QSize small = thumbs->model()
+                                ->index(3, 0)
+                                .data(Qt::DecorationRole)
+                                .value<QIcon>()
+                                .availableSizes()
+                                .value(0);
+        QCOMPARE(small.width(), 120);
+        QVERIFY(small.height() < small.width());                      // the landscape page
+        QCOMPARE(thumbs->currentIndex().row(), w.currentPage() - 1);  // the page shown
+        QTest::mouseClick(thumbs->viewport(), Qt::LeftButton, {},
+                          thumbs->visualRect(thumbs->model()->index(2, 0)).center());
+        QCOMPARE(w.currentPage(), 3);
+        w.showPlace(0);
+        QCOMPARE(thumbs->currentIndex().row(), 0);
+
+        w.findChild<QAction*>("actOutline")->trigger();
+        w.findChild<QAction*>("actThumbnails")->trigger();
+        QVERIFY(!w.findChild<QWidget*>("sidePanel")->isVisible());
+        w.findChild<QAction*>("actFullScreen")->trigger();
+        QVERIFY(w.windowState() & Qt::WindowFullScreen);
+        w.findChild<QAction*>("actFullScreen")->trigger();
+        QVERIFY(!(w.windowState() & Qt::WindowFullScreen));
+    }
+
+    // In edit mode a click on a text opens it for correction; the change
+    // reaches the pages, the export and the find, and nothing else.
+    void editedTextReachesTheExport() {
+        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        const Document original = sample();
+        PreviewWindow w(original);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.showPlace(1);
+        const int observa = itemNamed(w.document().pages[1], "observa");
+        const QRectF box = std::get<TextBox>(w.document().pages[1].items[size_t(observa)]).rect;
+        const QPoint at = w.viewportPoint(1, box.center());
+        QCOMPARE(w.textItemAt(at), std::make_optional(std::make_pair(1, observa)));
+        QCOMPARE(w.textItemAt(w.viewportPoint(1, {690, 600})), std::nullopt);  // blank paper
+
+        // Out of edit mode a click edits nothing.
+        QWidget* viewport = w.graphicsView()->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QTest::qWait(50);
+        QVERIFY(w.document().pages == original.pages);
+
+        w.findChild<QAction*>("actEdit")->trigger();
+        QString before;
+        QTimer::singleShot(0, [&] {
+            answerEditDialog([&](QPlainTextEdit* editor) {
+                before = editor->toPlainText();
+                editor->setPlainText("OBSERVACIONES:\nMejora en la expresión escrita.");
+            });
+        });
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(std::get<TextBox>(w.document().pages[1].items[size_t(observa)]).text,
+                     "OBSERVACIONES:\nMejora en la expresión escrita.");
+        QCOMPARE(before, "OBSERVACIONES:\nDebe repasar\nlas fracciones.");
+        // Only that text changed.
+        Document expected = original;
+        std::get<TextBox>(expected.pages[1].items[size_t(observa)]).text =
+            "OBSERVACIONES:\nMejora en la expresión escrita.";
+        QVERIFY(w.document().pages == expected.pages);
+        w.setFindText("expresión escrita");
+        QCOMPARE(int(w.hits().size()), 1);
+
+        QTemporaryDir dir;
+        w.exportTo(dir.filePath("x.pdf"));
+        const QString text = runTool("pdftotext", {dir.filePath("x.pdf"), "-"});
+        QVERIFY2(text.contains("Mejora en la expresión escrita."), qPrintable(text));
+        QVERIFY(!text.contains("fracciones"));
+    }
+
+    // "Exportar..." writes a PDF, or one picture a page in the chosen format.
+    void exportFormats_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("pdf") << int(PreviewWindow::ExportFormat::Pdf) << "acta.pdf"
+                             << QStringList{"acta.pdf"};
+        QTest::newRow("png") << int(PreviewWindow::ExportFormat::Png) << "acta.png"
+                             << QStringList{"acta-01.png", "acta-02.png", "acta-03.png",
+                                            "acta-04.png"};
+        QTest::newRow("jpeg") << int(PreviewWindow::ExportFormat::Jpeg) << "acta.jpg"
+                              << QStringList{"acta-01.jpg", "acta-02.jpg", "acta-03.jpg",
+                                             "acta-04.jpg"};
+        QTest::newRow("bmp") << int(PreviewWindow::ExportFormat::Bmp) << "acta.bmp"
+                             << QStringList{"acta-01.bmp", "acta-02.bmp", "acta-03.bmp",
+                                            "acta-04.bmp"};
+    }
+    void exportFormats() {
+        QFETCH(int, format);
+        QFETCH(QString, name);
+        QFETCH(QStringList, files);
+        QTemporaryDir dir;
+        PreviewWindow w(sample());
+        const QStringList written =
+            w.exportTo(dir.filePath(name), PreviewWindow::ExportFormat(format));
+        QStringList names;
+        for (const QString& f : written) names << QFileInfo(f).fileName();
+        QCOMPARE(names, files);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
+        if (format == int(PreviewWindow::ExportFormat::Pdf)) {
+            if (!QStandardPaths::findExecutable("pdfinfo").isEmpty())
+                QCOMPARE(ReportFiles::pdfPages(written.first()), 4);
+            return;
+        }
+        // A4 at 150 per inch; the last page lies landscape.
+        const QImage first(written.first()), last(written.last());
+        QCOMPARE(first.size(), QSize(1240, 1754));
+        QCOMPARE(last.size(), QSize(1754, 1240));
+        // The shield's red stands at the top left of a pupil's page.
+        const QColor red = first.pixelColor(QPoint(int(12 * 150 / 25.4), int(12 * 150 / 25.4)));
+        QVERIFY2(red.red() > 200 && red.green() < 60, qPrintable(red.name()));
+    }
+
+    void exportToAnUnwritableFolderIsAnError() {
+        PreviewWindow w(sample());
+        QVERIFY_THROWS_EXCEPTION(
+            Error, w.exportTo("/nonexistent-folder/x/acta.png", PreviewWindow::ExportFormat::Png));
+        QVERIFY_THROWS_EXCEPTION(Error, w.saveTo("/nonexistent-folder/x/acta.tvi"));
+    }
+
+    // Quick export: a PDF named after the report and today's date in the
+    // documents folder, never over an earlier one, and the user is told where.
+    void quickExportWritesIntoDocuments() {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));
+        const QString documents =
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        PreviewWindow w(sample());
+        const QString first = w.quickExport();
+        const QString second = w.quickExport();
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+
+        QCOMPARE(documents, home.filePath("Documents"));
+        const QString day = QDate::currentDate().toString("yyyy-MM-dd");
+        QCOMPARE(first, QDir(documents).filePath("Informe individual " + day + ".pdf"));
+        QCOMPARE(second, QDir(documents).filePath("Informe individual " + day + " (2).pdf"));
+        const auto boxes = Dialogs::takeShown();
+        QCOMPARE(boxes.size(), 2);
+        QCOMPARE(boxes[0].icon, QMessageBox::Information);
+        QCOMPARE(boxes[0].text, "El informe se ha guardado en " + QDir::toNativeSeparators(first));
+        const QString text = runTool("pdftotext", {first, "-"});
+        if (!text.isNull())
+            QVERIFY2(text.contains("Evaluación de Lucía de la Fuente"), qPrintable(text));
+    }
+};
+
+QTEST_MAIN(TestReportPreview)
+#include "test_report_preview.moc"

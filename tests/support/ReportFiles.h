@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+// Reading what the report layer wrote, with poppler's tools.
+namespace ReportFiles {
+
+// A tool's standard output; a null text when the tool is not installed.
+inline QString runTool(const QString& tool, const QStringList& args) {
+    if (QStandardPaths::findExecutable(tool).isEmpty()) return QString();
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The pages of a PDF file, -1 when unknown.
+inline int pdfPages(const QString& pdf) {
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                       .match(runTool(QStringLiteral("pdfinfo"), {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The words of a PDF's text, in order, however they are spaced.
+inline QStringList pdfWords(const QString& pdf) {
+    return runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
+// An image as the bytes of a file of the format.
+inline QByteArray imageBytes(const QImage& img, const char* format = "PNG") {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return bytes;
+}
+
+}  // namespace ReportFiles
