@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -66,7 +65,7 @@ const QString kTres = QStringLiteral("3");
 
 // ------------------------------------------------------------------ TFrmCali00
 
-TFrmCali00::TFrmCali00(QWidget* parent) : QDialog(parent) {
+TFrmCali00::TFrmCali00(QWidget* parent) : Form(parent, Showing::Every) {
     setObjectName(QStringLiteral("FrmCali00"));
     // No close box: only "SALIR" leaves the list.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -74,7 +73,6 @@ TFrmCali00::TFrmCali00(QWidget* parent) : QDialog(parent) {
     setFixedSize(1023, 734);
     setFont(arialFont(12));
     buildControls();
-    disarmDefaultKeys(this);
 
     connect(DMdatos->Observaciones6, &Dataset::currentChanged, this,
             [this] { runGuarded([this] { loadMemo(); }); });
@@ -201,12 +199,9 @@ ReportRequest TFrmCali00::reportRequest() const {
     return request;
 }
 
-void TFrmCali00::setBusy(bool busy) {
-    // The controls that could start other work while a run lets window
-    // messages through; given back as they were.
+void TFrmCali00::busyChanged(bool busy) {
+    // The controls that could start other work; given back as they were.
     const std::array<QWidget*, 3> controls{RzGroupBox1, Galu, BtnSalir};
-    if (busy == m_busy) return;
-    m_busy = busy;
     for (size_t i = 0; i < controls.size(); ++i) {
         if (busy) {
             m_enabledBeforeBusy[i] = controls[i]->isEnabled();
@@ -217,17 +212,11 @@ void TFrmCali00::setBusy(bool busy) {
     }
 }
 
-void TFrmCali00::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // Restoring a minimised window is not a new showing of the list.
-    if (!event->spontaneous()) runShowGuarded(this, [this] { FormShow(); });
-}
-
 void TFrmCali00::done(int result) {
     // Every way out leaves the course queries unfiltered and closed, so the
     // next opening starts from the whole year.
     runGuarded([this] { leaveData(); });
-    QDialog::done(result);
+    Form::done(result);
 }
 
 void TFrmCali00::bindGrid(DataSource* source) {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QDialog>
 #include <QList>
 #include <array>
 
 #include "grading/ReportRequest.h"
 #include "grading/ReportValues.h"
 #include "platform/CloseUpComboBox.h"
+#include "platform/Form.h"
 
 class QDateEdit;
 class QGroupBox;
@@ -21,7 +21,7 @@ class RowIndicator;
 // The pupil list of one year. The main window sets its mode (caption, the
 // course code in Lcurso, which controls show, the row check boxes and the
 // grid's width) before running it; every handler reads only the course code.
-class TFrmCali00 : public QDialog {
+class TFrmCali00 : public Form {
     Q_OBJECT
 public:
     explicit TFrmCali00(QWidget* parent = nullptr);
@@ -43,11 +43,8 @@ public:
     // What the report buttons ask of their runs: the report date, the course
     // code, the chosen group and the ticked rows.
     ReportRequest reportRequest() const;
-    // While a run lets window messages through, the list starts no other work.
-    void setBusy(bool busy);
-    bool busy() const { return m_busy; }
 
-    void FormShow();
+    void FormShow() override;
     void CbgruposxCloseUp();
     void BtnBorrargrupoClick();
     void BtnCalificarClick();
@@ -79,8 +76,9 @@ public:
     ReportValues reportValues;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void done(int result) override;
+    // While a run lets window messages through, the list starts no other work.
+    void busyChanged(bool busy) override;
 
 private:
     void buildControls();
@@ -96,7 +94,6 @@ private:
     DataSource* m_bound = nullptr;
     QMetaObject::Connection m_boundLink;
     bool m_rowCheckBoxes = false;
-    bool m_busy = false;
     std::array<bool, 3> m_enabledBeforeBusy{};
     bool m_syncing = false;
     bool m_loadingMemo = false;

@@ -76,4 +76,7 @@ QString point(const Cell& cell, const Value& value);
 bool accepts(Kind kind, QChar ch);
 bool typable(QChar ch);
 
+// The table as the answer forms read it; a mark never given shows as "0".
+inline constexpr AnswerCells::Table<Cell, kCount> kTable{&cells, &next, &accepts, 0};
+
 }  // namespace Cells3

@@ -83,4 +83,8 @@ std::optional<QString> point(const Cell& cell, const Value& value);
 // The typing rule of an edit cell: the characters its kind lets in, either case.
 bool accepts(Kind kind, QChar ch);
 
+// The table as the answer forms read it; an answer never given shows nothing
+// chosen.
+inline constexpr AnswerCells::Table<Cell, kCount> kTable{&cells, &next, &accepts, -1};
+
 }  // namespace Cells6

@@ -11,6 +11,7 @@ bool g_scripted = false;
 bool g_echo = false;
 QList<QMessageBox::StandardButton> g_answers;
 QList<Shown> g_shown;
+std::function<void()> g_whileShown;
 }  // namespace
 
 QString programName() { return QStringLiteral("Tolvaner"); }
@@ -25,6 +26,7 @@ QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const 
             err << caption << '|' << text << '\n';
             err.flush();
         }
+        if (g_whileShown) g_whileShown();
         if (!g_answers.isEmpty()) return g_answers.takeFirst();
         if (defaultButton != QMessageBox::NoButton) return defaultButton;
         return (buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::NoButton;
@@ -51,7 +53,10 @@ void setScripted(bool on) {
     g_scripted = on;
     g_answers.clear();
     g_shown.clear();
+    g_whileShown = nullptr;
 }
+
+void setWhileShown(std::function<void()> whileShown) { g_whileShown = std::move(whileShown); }
 
 bool scripted() { return g_scripted; }
 

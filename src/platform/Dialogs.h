@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QString>
+#include <functional>
 
 // Every message box of the program goes through here. The real seam shows a
 // QMessageBox; tests switch to the scripted seam, queue answers and read back
@@ -41,6 +42,9 @@ bool scripted();
 // Answers given, in order, to the next boxes that offer a choice; a box with
 // no queued answer takes its default button (or OK).
 void queueAnswer(QMessageBox::StandardButton answer);
+// Called each time a box is shown, before it is answered: a real box runs a
+// message loop of its own while the user reads it.
+void setWhileShown(std::function<void()> whileShown);
 // What was shown since the last call, oldest first; clears the record.
 QList<Shown> takeShown();
 

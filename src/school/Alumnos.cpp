@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -13,7 +12,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -299,7 +297,7 @@ void AluGrid::mousePressEvent(QMouseEvent* event) {
 
 // ------------------------------------------------------------ TFrmalumnos
 
-TFrmalumnos::TFrmalumnos(QWidget* parent) : QDialog(parent) {
+TFrmalumnos::TFrmalumnos(QWidget* parent) : Form(parent) {
     setObjectName(QStringLiteral("Frmalumnos"));
     setWindowTitle(QStringLiteral("ALUMNADO"));
     // Sizeable, with the standard title-bar buttons.
@@ -313,7 +311,6 @@ TFrmalumnos::TFrmalumnos(QWidget* parent) : QDialog(parent) {
     Qetiqueta->setObjectName(QStringLiteral("Qetiqueta"));
 
     buildControls();
-    disarmDefaultKeys(this);
 
     Table* t = talu();
     connect(t, &Dataset::currentChanged, this, [this] { runGuarded([this] { datasetMoved(); }); });
@@ -504,14 +501,6 @@ void TFrmalumnos::layOutColumns() {
     Galu->setColumnHidden(0, true);
 }
 
-void TFrmalumnos::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // Restoring a minimised window is not a new showing of the form.
-    if (m_shown || event->spontaneous()) return;
-    m_shown = true;
-    runShowGuarded(this, [this] { FormShow(); });
-}
-
 void TFrmalumnos::done(int result) {
     bool left = false;
     runGuarded([&] {
@@ -522,7 +511,7 @@ void TFrmalumnos::done(int result) {
     // A pending Orden that cannot be stored keeps the form open, as any
     // other failure does.
     if (!left) return;
-    QDialog::done(result);
+    Form::done(result);
 }
 
 void TFrmalumnos::leaveData() {

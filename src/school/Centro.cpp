@@ -1,9 +1,7 @@
 #include "school/Centro.h"
 
 #include <QAbstractItemView>
-#include <QCloseEvent>
 #include <QFocusEvent>
-#include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
 
@@ -165,7 +163,8 @@ const QStringList& TFrmcentro::numerosProvincia() {
     return numbers;
 }
 
-TFrmcentro::TFrmcentro(QWidget* parent) : QDialog(parent) {
+// Only SALIR closes the form.
+TFrmcentro::TFrmcentro(QWidget* parent) : Form(parent, Showing::First, WindowClose::Refused) {
     setObjectName(QStringLiteral("Frmcentro"));
     setWindowTitle(QStringLiteral("DATOS  DEL  CENTRO"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -245,22 +244,6 @@ TFrmcentro::TFrmcentro(QWidget* parent) : QDialog(parent) {
     cbprov->installEventFilter(this);
     // The list's window hides however it closes: chosen, Escape or a click elsewhere.
     cbprov->view()->window()->installEventFilter(this);
-    disarmDefaultKeys(this);
-}
-
-void TFrmcentro::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_shown || event->spontaneous()) return;
-    m_shown = true;
-    runShowGuarded(this, [this] { FormShow(); });
-}
-
-// Only SALIR closes the form; a close asked by the window system is refused.
-void TFrmcentro::closeEvent(QCloseEvent* event) {
-    if (event->spontaneous())
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
 }
 
 bool TFrmcentro::eventFilter(QObject* watched, QEvent* event) {
@@ -285,7 +268,7 @@ bool TFrmcentro::eventFilter(QObject* watched, QEvent* event) {
         // Once the list has let go of the focus.
         QTimer::singleShot(0, this, [this] { runGuarded([this] { cbprovCloseUp(); }); });
     }
-    return QDialog::eventFilter(watched, event);
+    return Form::eventFilter(watched, event);
 }
 
 void TFrmcentro::FormShow() {

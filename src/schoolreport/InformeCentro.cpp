@@ -1,13 +1,11 @@
 #include "schoolreport/InformeCentro.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QStyle>
 #include <algorithm>
 #include <utility>
@@ -322,7 +320,9 @@ private:
 
 }  // namespace
 
-TFrmInformeCentro::TFrmInformeCentro(QWidget* parent) : QDialog(parent) {
+// Only SALIR closes the form.
+TFrmInformeCentro::TFrmInformeCentro(QWidget* parent)
+    : Form(parent, Showing::First, WindowClose::Refused) {
     setObjectName(QStringLiteral("FrmInformeCentro"));
     setWindowTitle(QStringLiteral("INFORME DE CENTRO"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -403,7 +403,6 @@ TFrmInformeCentro::TFrmInformeCentro(QWidget* parent) : QDialog(parent) {
     connectGuarded(BtnInfocentro, &QPushButton::clicked, this, [this] { BtnInfocentroClick(); });
     connectGuarded(BtnSalir, &QPushButton::clicked, this, [this] { BtnSalirClick(); });
     connectGuarded(RzButton2, &QPushButton::clicked, this, [this] { RzButton2Click(); });
-    disarmDefaultKeys(this);
 }
 
 TFrmInformeCentro::~TFrmInformeCentro() = default;
@@ -431,25 +430,10 @@ void TFrmInformeCentro::paintItem(int index, bool chosen) {
     RGcursosItems[index]->setPalette(pal);
 }
 
-void TFrmInformeCentro::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_shown || event->spontaneous()) return;
-    m_shown = true;
-    runShowGuarded(this, [this] { FormShow(); });
-}
-
-// Only SALIR closes the form; a close asked by the window system is refused.
-void TFrmInformeCentro::closeEvent(QCloseEvent* event) {
-    if (event->spontaneous())
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
-
 void TFrmInformeCentro::done(int result) {
     // However the form ends, typing not saved with GRABAR is dropped.
     TObservacentro->close();
-    QDialog::done(result);
+    Form::done(result);
 }
 
 void TFrmInformeCentro::locateCourse(int index) {

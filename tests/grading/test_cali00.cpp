@@ -18,6 +18,7 @@
 #include "grading/Calificar6.h"
 #include "platform/Dialogs.h"
 #include "report/Preview.h"
+#include "support/FormRun.h"
 #include "support/PageText.h"
 #include "support/TestEnv.h"
 
@@ -159,6 +160,7 @@ private slots:
     void ticksAreTheSelection();
     void selectedRowsAreYellow();
     void reportButtonsAskForWhatTheListShows();
+    void loadingErrorReturnsToTheMainWindow();
 };
 
 void TestCali00::modes_data() {
@@ -635,6 +637,18 @@ void TestCali00::reportButtonsAskForWhatTheListShows() {
     QCOMPARE(docs.size(), 1);
     QCOMPARE(PageText::textOf(docs.first().pages[0], "Grupo"), QStringLiteral("Grupo: 6B"));
     ReportPreview::setRecording(false);
+}
+
+// The pupil list of a damaged file closes itself: the run that opened it ends
+// and the error shows, also while the error box lets the message loop turn.
+void TestCali00::loadingErrorReturnsToTheMainWindow() {
+    TestEnv env;
+    DMdatos->BDID->exec(QStringLiteral("DROP TABLE alumnos"));
+    auto f = std::make_unique<TFrmCali00>();
+    setUp(f.get(), Mode::Informes6);
+    const QString wrong =
+        FormRun::endsWithItsLoadingError(std::move(f), QStringLiteral("no such table"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_MAIN(TestCali00)

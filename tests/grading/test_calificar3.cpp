@@ -15,6 +15,7 @@
 #include "data/Datos.h"
 #include "grading/Calificar3.h"
 #include "platform/Dialogs.h"
+#include "support/FormRun.h"
 #include "support/TableRows.h"
 #include "support/TestEnv.h"
 
@@ -575,6 +576,17 @@ private slots:
         const auto shownBoxes = Dialogs::takeShown();
         QCOMPARE(shownBoxes.size(), 1);
         QCOMPARE(shownBoxes[0].icon, QMessageBox::Critical);
+    }
+
+    // Run as the pupil list runs it, the form ends that run, also while the
+    // error box lets the message loop turn.
+    void loadingErrorReturnsToThePupilList() {
+        DMdatos->BDID->exec("DROP TABLE Respu3");
+        auto f = std::make_unique<TFrmcalificar3>();
+        f->Lnumero3->setText("300001");
+        const QString wrong =
+            FormRun::endsWithItsLoadingError(std::move(f), QStringLiteral("Respu3"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     // Escape does not close the form and Enter presses no button, in a

@@ -20,6 +20,7 @@
 #include "report/Preview.h"
 #include "school/Alumnos.h"
 #include "school/Tutores.h"
+#include "support/FormRun.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -130,6 +131,7 @@ private slots:
     void closingLeavesTaluClosed_data();
     void closingLeavesTaluClosed();
     void escapeDoesNotClose();
+    void loadingErrorReturnsToTheMainWindow();
     void tutores();
     void lookOfForms();
 };
@@ -565,6 +567,17 @@ void TestAlumnos::escapeDoesNotClose() {
     QTest::keyClick(f->Galu, Qt::Key_Escape);
     QVERIFY(f->isVisible());
     QVERIFY(DMdatos->Talu->active());
+}
+
+// A pupils form that cannot load closes itself: the run that opened it ends
+// and the error shows, also while the error box lets the message loop turn.
+void TestAlumnos::loadingErrorReturnsToTheMainWindow() {
+    TestEnv env;
+    DMdatos->BDID->exec(QStringLiteral("DROP TABLE alumnos"));
+    const QString wrong = FormRun::endsWithItsLoadingError(std::make_unique<TFrmalumnos>(),
+                                                           QStringLiteral("alumnos"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY(!DMdatos->Talu->active());
 }
 
 void TestAlumnos::tutores() {

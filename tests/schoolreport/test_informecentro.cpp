@@ -16,6 +16,7 @@
 #include "report/PagePainter.h"
 #include "report/Preview.h"
 #include "schoolreport/InformeCentro.h"
+#include "support/FormRun.h"
 #include "support/PageText.h"
 #include "support/PointRows.h"
 #include "support/TestEnv.h"
@@ -120,6 +121,7 @@ private slots:
     void noCourseChosen();
     void errorLeavesNoLabel();
     void observationsPerCourse();
+    void loadingErrorReturnsToTheMainWindow();
     void longValuesDrawnInTheirBoxes_data();
     void longValuesDrawnInTheirBoxes();
     void exportedPdf();
@@ -323,6 +325,17 @@ void TestInformeCentro::secondRunSameReport() {
         QCOMPARE(second.pages[i].texts(), first.pages[i].texts());
     QCOMPARE(DMdatos->CDScentro->recordCount(), 1);
     QCOMPARE(DMdatos->CDScentrogrupo->recordCount(), 3);
+}
+
+// A school report form that cannot load closes itself: the run that opened it
+// ends and the error shows, also while the error box lets the message loop
+// turn.
+void TestInformeCentro::loadingErrorReturnsToTheMainWindow() {
+    TestEnv env;
+    DMdatos->BDID->exec(QStringLiteral("DROP TABLE Observacentro"));
+    const QString wrong = FormRun::endsWithItsLoadingError(std::make_unique<TFrmInformeCentro>(),
+                                                           QStringLiteral("Observacentro"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void TestInformeCentro::noCourseChosen() {
