@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <future>
 #include <mutex>
 
 #include "data/Dataset.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
+#include "platform/Settings.h"
 
 Database::Database(QObject* parent) : QObject(parent) {}
 
@@ -22,22 +25,93 @@ static QString nativePath(const QString& p) { return QDir::toNativeSeparators(p)
 
 namespace {
 
-// Opens and unlocks a file; nullptr on any failure. Never creates a file.
-sqlite3* openKeyed(const QString& path, const QString& key) {
+// The engine's common failures in words the school can act on: what happened
+// and what to do. The engine's own text follows, for support.
+QString engineErrorText(const QString& path, int code, const QString& engineText, bool opening) {
+    const QString file = nativePath(path);
+    QString say;
+    switch (code & 0xff) {
+        case SQLITE_READONLY:
+            say = QStringLiteral(
+                      "No se pueden guardar los cambios: la base de datos %1 es de solo lectura "
+                      "(el archivo está protegido contra escritura o está en un disco que no "
+                      "admite cambios). Quite esa protección (o pida que se la quiten) y vuelva a "
+                      "intentarlo.")
+                      .arg(file);
+            break;
+        case SQLITE_CANTOPEN:
+            // Once the file is open, what cannot be opened is the journal that
+            // every save creates beside it.
+            say = opening ? QStringLiteral(
+                                "No se puede abrir la base de datos %1: no se puede "
+                                "leer el archivo. Compruebe que tiene permiso para "
+                                "leerlo y vuelva a intentarlo.")
+                                .arg(file)
+                          : QStringLiteral(
+                                "No se pueden guardar los cambios: no se puede escribir "
+                                "en la carpeta %1, donde la base de datos necesita "
+                                "crear un archivo de trabajo al guardar. Dé permiso "
+                                "de escritura en esa carpeta y vuelva a intentarlo.")
+                                .arg(nativePath(QFileInfo(path).absolutePath()));
+            break;
+        case SQLITE_FULL:
+            say = QStringLiteral(
+                      "No se pueden guardar los cambios: el disco donde está la base "
+                      "de datos %1 está lleno. Libere espacio en ese disco y vuelva a "
+                      "intentarlo.")
+                      .arg(file);
+            break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            say = QStringLiteral(
+                      "La base de datos %1 está ocupada por otro programa que la está "
+                      "usando. Cierre ese programa y vuelva a intentarlo.")
+                      .arg(file);
+            break;
+        case SQLITE_NOTADB:
+            say = QStringLiteral(
+                      "No se puede abrir la base de datos %1: la clave no es válida o "
+                      "el archivo está dañado. Compruebe que la configuración tiene la "
+                      "clave de este archivo; si la tiene, sustituya el archivo por su "
+                      "última copia de seguridad.")
+                      .arg(file);
+            break;
+        case SQLITE_CORRUPT:
+            say = QStringLiteral(
+                      "La base de datos %1 está dañada. No siga trabajando con ella: "
+                      "sustituya el archivo por su última copia de seguridad o pida "
+                      "ayuda al servicio de soporte.")
+                      .arg(file);
+            break;
+        default:
+            return opening ? QStringLiteral("No se puede abrir la base de datos %1: %2")
+                                 .arg(file, engineText)
+                           : QStringLiteral("Error de la base de datos: %1").arg(engineText);
+    }
+    return say +
+           QStringLiteral("\nDetalle técnico: %1 (%2)").arg(engineText, QString::number(code));
+}
+
+QString engineText(sqlite3* db, int code) {
+    return QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+}
+
+// Opens and unlocks a file, reading it once: a wrong key or a damaged file
+// shows at the first read. Never creates a file. On failure returns nullptr
+// and, when asked, the error the school reads.
+sqlite3* openKeyed(const QString& path, const QString& key, QString* error = nullptr) {
     sqlite3* db = nullptr;
     const QByteArray file = QFile::encodeName(path);
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
+    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray k = key.toUtf8();
+        sqlite3_key(db, k.constData(), k.size());
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
-    const QByteArray k = key.toUtf8();
-    sqlite3_key(db, k.constData(), k.size());
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
+    if (rc == SQLITE_OK) return db;
+    if (error) *error = engineErrorText(path, rc, engineText(db, rc), true);
+    sqlite3_close(db);
+    return nullptr;
 }
 
 struct Prefetch {
@@ -76,46 +150,57 @@ void Database::prefetch(const QString& path, const QString& key) {
     if (p.handle.valid()) return;
     p.path = path;
     p.key = key;
-    p.handle = std::async(std::launch::async, openKeyed, path, key);
+    p.handle = std::async(std::launch::async, [path, key] { return openKeyed(path, key); });
 }
 
 void Database::connect() {
     if (m_db) return;
-    if (sqlite3* ready = takePrefetched(m_path, m_key)) {
-        if (QFile::exists(m_path)) {
-            sqlite3_busy_timeout(ready, 2000);
-            m_db = ready;
-            m_transactionDepth = 0;
-            return;
-        }
-        sqlite3_close(ready);
-    }
-    if (!QFile::exists(m_path))
-        throw Error(
-            QStringLiteral("El archivo de base de datos no existe: %1").arg(nativePath(m_path)));
-    sqlite3* db = nullptr;
-    const QByteArray file = QFile::encodeName(m_path);
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        const QString reason = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+    sqlite3* db = takePrefetched(m_path, m_key);
+    if (db && !QFile::exists(m_path)) {
         sqlite3_close(db);
-        throw Error(QStringLiteral("No se puede abrir la base de datos %1: %2")
-                        .arg(nativePath(m_path), reason));
+        db = nullptr;
     }
-    const QByteArray key = m_key.toUtf8();
-    sqlite3_key(db, key.constData(), key.size());
-    // A wrong key or a damaged file shows at the first read.
-    char* err = nullptr;
-    const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        sqlite3_free(err);
-        sqlite3_close(db);
-        throw Error(QStringLiteral("No se puede abrir la base de datos %1: la clave no es válida "
-                                   "o el archivo está dañado.")
-                        .arg(nativePath(m_path)));
+    if (!db) {
+        if (!QFile::exists(m_path))
+            throw Error(QStringLiteral("El archivo de base de datos no existe: %1")
+                            .arg(nativePath(m_path)));
+        QString error;
+        db = openKeyed(m_path, m_key, &error);
+        if (!db) throw Error(error);
     }
     sqlite3_busy_timeout(db, 2000);
     m_db = db;
     m_transactionDepth = 0;
+    try {
+        checkTables();
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+    if (m_marksInUse) {
+        // Without the lock (a folder where nothing can be created) the
+        // program works all the same.
+        auto lock = std::make_unique<FileLock>(Settings::inUseLockPath(m_path));
+        if (lock->lock(false, FileLock::Mode::Shared) == FileLock::Result::Locked)
+            m_inUse = std::move(lock);
+    }
+}
+
+void Database::checkTables() {
+    if (m_requiredTables.isEmpty()) return;
+    QStringList present;
+    for (const auto& r :
+         select(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")))
+        present.append(r.value(0).toString());
+    QStringList missing;
+    for (const QString& name : m_requiredTables)
+        if (!present.contains(name, Qt::CaseInsensitive)) missing.append(name);
+    if (missing.isEmpty()) return;
+    throw Error(QStringLiteral("No se puede abrir la base de datos %1: el archivo está vacío o "
+                               "dañado (le faltan las tablas %2). Sustituya el archivo por su "
+                               "última copia de seguridad o pida ayuda al servicio de soporte.")
+                    .arg(nativePath(m_path), missing.join(QStringLiteral(", "))));
 }
 
 void Database::disconnect() {
@@ -124,6 +209,7 @@ void Database::disconnect() {
     for (Dataset* d : datasets) d->close();
     sqlite3_close(m_db);
     m_db = nullptr;
+    m_inUse.reset();
     m_transactionDepth = 0;
 }
 
@@ -141,9 +227,8 @@ sqlite3* Database::handle() {
     return m_db;
 }
 
-void Database::raise(const QString& what) const {
-    throw Error(QStringLiteral("Error de la base de datos: %1 (%2)")
-                    .arg(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(), what));
+void Database::raise(int code) const {
+    throw Error(engineErrorText(m_path, code, engineText(m_db, code), false));
 }
 
 int Database::exec(const QString& sql, const QVariantList& params) {
@@ -155,12 +240,8 @@ int Database::exec(const QString& sql, const QVariantList& params) {
 }
 
 void Database::execScript(const QString& sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(err ? err : "");
-        sqlite3_free(err);
-        throw Error(QStringLiteral("Error de la base de datos: %1").arg(reason));
-    }
+    const int rc = sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) raise(rc);
 }
 
 QList<QVariantList> Database::select(const QString& sql, const QVariantList& params,
@@ -271,11 +352,8 @@ void Database::create(const QString& path, const QString& key, const QString& sc
 
 Statement::Statement(Database& db, const QString& sql) : m_db(db), m_sql(sql) {
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db.handle(), text.constData(), text.size(), &m_stmt, nullptr) !=
-        SQLITE_OK) {
-        const QString reason = QString::fromUtf8(sqlite3_errmsg(db.handle()));
-        throw Error(QStringLiteral("Error de la base de datos: %1").arg(reason));
-    }
+    const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), text.size(), &m_stmt, nullptr);
+    if (rc != SQLITE_OK) db.raise(rc);
 }
 
 Statement::~Statement() { sqlite3_finalize(m_stmt); }
@@ -307,9 +385,7 @@ void Statement::bindOne(int index, const QVariant& v) {
             }
         }
     }
-    if (rc != SQLITE_OK)
-        throw Error(QStringLiteral("Error de la base de datos: %1")
-                        .arg(QString::fromUtf8(sqlite3_errmsg(m_db.handle()))));
+    if (rc != SQLITE_OK) m_db.raise(rc);
 }
 
 void Statement::bind(const QVariantList& params) {
@@ -346,8 +422,7 @@ bool Statement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    throw Error(QStringLiteral("Error de la base de datos: %1")
-                    .arg(QString::fromUtf8(sqlite3_errmsg(m_db.handle()))));
+    m_db.raise(rc);
 }
 
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }

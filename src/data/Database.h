@@ -4,10 +4,12 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
 class Dataset;
+class FileLock;
 
 // The evaluation database (component BDID): one SQLCipher file opened with the
 // key from the settings. A missing file, a wrong key or a damaged file is an
@@ -21,6 +23,13 @@ public:
     void setPath(const QString& path) { m_path = path; }
     QString path() const { return m_path; }
     void setKey(const QString& key) { m_key = key; }
+    // Tables the file must hold: connect() refuses a file that lacks one (an
+    // empty or foreign file) as it refuses a damaged one.
+    void setRequiredTables(const QStringList& names) { m_requiredTables = names; }
+    // While connected, hold a shared lock on the file beside the database
+    // (Settings::inUseLockPath), so that the installer sees that a program
+    // has this database open, whatever folder that program runs from.
+    void setMarksInUse(bool on) { m_marksInUse = on; }
 
     // Opens the file; nothing happens when already connected.
     void connect();
@@ -60,6 +69,8 @@ public:
     // Used by the dataset layer.
     void attach(Dataset* dataset);
     void detach(Dataset* dataset);
+    // Throws the Error for a failure of the engine with that result code.
+    [[noreturn]] void raise(int code) const;
 
     // Starts opening the file with the key in the background: deriving the
     // key takes a while, and start-up can do other work meanwhile. The next
@@ -73,11 +84,14 @@ public:
     static void create(const QString& path, const QString& key, const QString& script);
 
 private:
-    void raise(const QString& what) const;
+    void checkTables();
 
     QString m_path;
     QString m_key;
+    QStringList m_requiredTables;
+    bool m_marksInUse = false;
     sqlite3* m_db = nullptr;
+    std::unique_ptr<FileLock> m_inUse;
     int m_transactionDepth = 0;
     QList<Dataset*> m_datasets;
 };

@@ -29,6 +29,13 @@ TDMdatos::TDMdatos(const QString& path, const QString& key, QObject* parent) : Q
     BDID = make<Database>(this, "BDID");
     BDID->setPath(path);
     BDID->setKey(key);
+    // An empty or foreign file is refused at start-up, not by every form.
+    BDID->setRequiredTables({QStringLiteral("alumnos"), QStringLiteral("centro"),
+                             QStringLiteral("Respuestas"), QStringLiteral("Puntuacion"),
+                             QStringLiteral("Respu3"), QStringLiteral("Puntu3"),
+                             QStringLiteral("Observa6"), QStringLiteral("Observacentro"),
+                             QStringLiteral("Escudo"), QStringLiteral("temporal")});
+    BDID->setMarksInUse(true);
 
     Q3 = make<Query>(this, "Q3", BDID);
     Q3->setSql(QString::fromLatin1(kQ3Sql));

@@ -13,7 +13,7 @@ class TDMdatos : public QObject {
     Q_OBJECT
 public:
     // Connects the database at path with key; throws Error when the file is
-    // missing or cannot be opened.
+    // missing, cannot be opened or lacks one of the program's tables.
     TDMdatos(const QString& path, const QString& key, QObject* parent = nullptr);
     ~TDMdatos() override;
 

@@ -1,5 +1,7 @@
 #include "Form1.h"
 
+#include <sqlite3.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <functional>
 
 #include "platform/Error.h"
+#include "platform/FileLock.h"
 #include "platform/InstanceGuard.h"
 #include "platform/Settings.h"
 
@@ -58,6 +61,43 @@ bool copyReplacing(const QString& src, const QString& dst,
     }
     // Keep the source's permissions: a program file must stay executable.
     return out.commit() && QFile::setPermissions(dst, in.permissions());
+}
+
+// Files that the database engine keeps beside a database while it writes to
+// it. Beside a new file of the same name they would be taken as its own.
+QStringList journalFiles(const QString& database) {
+    return {database + QStringLiteral("-journal"), database + QStringLiteral("-wal"),
+            database + QStringLiteral("-shm")};
+}
+
+// A save killed half-way leaves the database half-written, with its journal
+// beside it. Opening the database with its key lets the engine roll that
+// journal back, which leaves the file as it was before the save. Returns an
+// empty text when the file is whole, else the engine's reason.
+QString settleDatabase(const QString& path) {
+    if (!QFileInfo::exists(path)) return {};
+    bool journal = false;
+    for (const QString& f : journalFiles(path)) journal |= QFileInfo::exists(f);
+    if (!journal) return {};
+    QString key;
+    try {
+        key = Settings::secret(Settings::kDatabaseKey);
+    } catch (const Error& e) {
+        return e.message();
+    }
+    sqlite3* db = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray k = key.toUtf8();
+        sqlite3_key(db, k.constData(), k.size());
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    const QString reason = rc == SQLITE_OK
+                               ? QString()
+                               : QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close(db);
+    return reason;
 }
 
 }  // namespace
@@ -166,21 +206,49 @@ bool TForm1::copyTable(const QString& entry) {
         return false;
     }
 
-    // The main program started from the installation folder has this
-    // database open: never replace it under its feet.
+    // Never replace the database under a program that has it open. Such a
+    // program, from whatever folder it runs, shares a lock on the file beside
+    // the database; this one is held until the database has been replaced.
+    FileLock inUse(Settings::inUseLockPath(target));
+    const QString running =
+        QStringLiteral(": el programa Tolvaner está abierto. Ciérrelo y vuelva a instalar.");
+    if (QFileInfo::exists(inUse.path())) {
+        const FileLock::Result r =
+            inUse.openExisting() ? inUse.lock(false) : FileLock::Result::Failed;
+        if (r == FileLock::Result::Busy) {
+            fail(failure + running);
+            return false;
+        }
+        if (r == FileLock::Result::Failed) {
+            fail(failure + QStringLiteral(": no se puede comprobar si el programa Tolvaner está "
+                                          "abierto (%1).")
+                               .arg(inUse.errorString()));
+            return false;
+        }
+    }
+    // The copy started from the installation folder is also seen by its
+    // instance guard, even while it is not connected.
     if (QFileInfo::exists(target)) {
-        bool running = true;
+        bool guarded = true;
         try {
-            running =
+            guarded =
                 isProgramRunning(installDir_ + '/' + programFileName(QStringLiteral("Tolvaner")));
         } catch (const Error&) {
             // Unknown counts as running: the school's data come first.
         }
-        if (running) {
-            fail(failure + QStringLiteral(": el programa Tolvaner está abierto. Ciérrelo y vuelva "
-                                          "a instalar."));
+        if (guarded) {
+            fail(failure + running);
             return false;
         }
+    }
+
+    // The old database is kept, and so it must be whole first.
+    const QString unsettled = settleDatabase(target);
+    if (!unsettled.isEmpty()) {
+        fail(failure + QStringLiteral(": la tabla instalada quedó a medio guardar y no se ha "
+                                      "podido recuperar (%1). No se ha sustituido.")
+                           .arg(unsettled));
+        return false;
     }
 
     QString backupLine;
@@ -195,7 +263,13 @@ bool TForm1::copyTable(const QString& entry) {
             QStringLiteral("Guardada la tabla anterior como ") + QFileInfo(backup).fileName();
         return true;
     };
-    if (!copyReplacing(source, target, keepOldFile)) {
+    const auto beforeCommit = [&]() {
+        if (!keepOldFile()) return false;
+        for (const QString& f : journalFiles(target))
+            if (QFileInfo::exists(f) && !QFile::remove(f)) return false;
+        return true;
+    };
+    if (!copyReplacing(source, target, beforeCommit)) {
         if (!backupLine.isEmpty()) addLine(backupLine);
         fail(failure + QStringLiteral(" en ") + native(installDir_));
         return false;

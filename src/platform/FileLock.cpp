@@ -23,24 +23,34 @@ QString FileLock::errorString() const { return qt_error_string(errorCode_); }
 
 bool FileLock::isOpen() const { return handle_ != nullptr; }
 
-bool FileLock::open() {
-    if (handle_) return true;
-    const std::wstring name = QString(path_).replace(u'/', u'\\').toStdWString();
-    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+static void* openHandle(const QString& path, DWORD access, DWORD disposition, int& errorCode) {
+    const std::wstring name = QString(path).replace(u'/', u'\\').toStdWString();
+    HANDLE h =
+        CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        errorCode_ = int(GetLastError());
-        return false;
+        errorCode = int(GetLastError());
+        return nullptr;
     }
-    handle_ = h;
-    return true;
+    return h;
 }
 
-FileLock::Result FileLock::lock(bool wait) {
+bool FileLock::open() {
+    if (!handle_)
+        handle_ = openHandle(path_, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, errorCode_);
+    return handle_ != nullptr;
+}
+
+bool FileLock::openExisting() {
+    if (!handle_) handle_ = openHandle(path_, GENERIC_READ, OPEN_EXISTING, errorCode_);
+    return handle_ != nullptr;
+}
+
+FileLock::Result FileLock::lock(bool wait, Mode mode) {
     if (!handle_ && !open()) return Result::Failed;
     OVERLAPPED ov{};
-    DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+    DWORD flags = (mode == Mode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) |
+                  (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
     if (LockFileEx(static_cast<HANDLE>(handle_), flags, 0, 1, 0, &ov)) return Result::Locked;
     errorCode_ = int(GetLastError());
     return errorCode_ == int(ERROR_LOCK_VIOLATION) ? Result::Busy : Result::Failed;
@@ -62,26 +72,31 @@ void FileLock::close() {
 
 bool FileLock::isOpen() const { return fd_ >= 0; }
 
-bool FileLock::open() {
-    if (fd_ >= 0) return true;
-    const QByteArray name = QFile::encodeName(path_);
+static int openFd(const QString& path, int flags, int& errorCode) {
+    const QByteArray name = QFile::encodeName(path);
     int fd;
     do {
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd = ::open(name.constData(), flags | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        errorCode_ = errno;
-        return false;
-    }
-    fd_ = fd;
-    return true;
+    if (fd < 0) errorCode = errno;
+    return fd;
 }
 
-FileLock::Result FileLock::lock(bool wait) {
+bool FileLock::open() {
+    if (fd_ < 0) fd_ = openFd(path_, O_RDWR | O_CREAT, errorCode_);
+    return fd_ >= 0;
+}
+
+bool FileLock::openExisting() {
+    if (fd_ < 0) fd_ = openFd(path_, O_RDONLY, errorCode_);
+    return fd_ >= 0;
+}
+
+FileLock::Result FileLock::lock(bool wait, Mode mode) {
     if (fd_ < 0 && !open()) return Result::Failed;
     int rc;
     do {
-        rc = ::flock(fd_, LOCK_EX | (wait ? 0 : LOCK_NB));
+        rc = ::flock(fd_, (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB));
     } while (rc != 0 && errno == EINTR);
     if (rc == 0) return Result::Locked;
     errorCode_ = errno;

@@ -9,6 +9,8 @@
 class FileLock {
 public:
     enum class Result { Locked, Busy, Failed };
+    // Many holders may share a lock; an exclusive one excludes every other.
+    enum class Mode { Exclusive, Shared };
 
     explicit FileLock(QString path);
     ~FileLock();
@@ -17,8 +19,11 @@ public:
 
     // Opens the file, creating it when missing (readable by its owner only).
     bool open();
+    // Opens the file only when it is there, never creating it; reading is
+    // enough to take or test a lock on a file that someone else made.
+    bool openExisting();
     // Takes the lock; waits for it when asked, else reports Busy at once.
-    Result lock(bool wait);
+    Result lock(bool wait, Mode mode = Mode::Exclusive);
     void unlock();
     // Closes the handle, which drops the lock.
     void close();

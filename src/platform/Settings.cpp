@@ -53,4 +53,6 @@ QString databasePath() { return installDir() + "/" + kDatabaseFileName; }
 
 QString keyStorageDir() { return installDir() + "/temp"; }
 
+QString inUseLockPath(const QString& databasePath) { return databasePath + ".lock"; }
+
 }  // namespace Settings

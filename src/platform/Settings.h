@@ -47,4 +47,9 @@ QString stagingDir();
 QString databasePath();
 QString keyStorageDir();
 
+// The file beside a database on which every program that has that database
+// open holds a shared lock: the installer replaces the database only while
+// it can lock that file exclusively.
+QString inUseLockPath(const QString& databasePath);
+
 }  // namespace Settings

@@ -125,7 +125,8 @@ void copySchools(Database& db, QSqlDatabase& source, Importer::Result& result) {
             fit(q.value(4), w.value("loca")),    fit(q.value(7), w.value("provi")),
             fit(q.value(5), w.value("correo")),  fit(q.value(2), w.value("domi")),
             fit(q.value(3), w.value("telefono"))};
-        const qint64 rowid = index.find(asText(q.value(0)));
+        // Found again as it was stored: cut to the field.
+        const qint64 rowid = index.find(values.at(0).toString());
         if (rowid) {
             QVariantList params = values;
             params.append(rowid);
@@ -184,8 +185,7 @@ void copyPupils(Database& db, QSqlDatabase& source, Importer::Result& result) {
         while (q.next()) {
             ++recNo;
             // Field order: numero, norden, ape1, ape2, nomb, sexo, curso, grupo, cie.
-            const QVariant numero = q.value(3);
-            const QVariantList values{fit(numero, wNumero),
+            const QVariantList values{fit(q.value(3), wNumero),
                                       recNo,
                                       fit(q.value(0), wApe1),
                                       fit(q.value(1), wApe2),
@@ -194,7 +194,8 @@ void copyPupils(Database& db, QSqlDatabase& source, Importer::Result& result) {
                                       fit(asText(q.value(5)).mid(1, 1), wCurso),
                                       fit(q.value(6), wGrupo),
                                       fit(q.value(4), wCie)};
-            const qint64 rowid = index.find(asText(numero));
+            // A number longer than the field was stored cut: look it up cut.
+            const qint64 rowid = index.find(values.at(0).toString());
             if (rowid) {
                 QVariantList params = values;
                 params.append(rowid);

@@ -5,13 +5,25 @@
 #include "data/Datos.h"
 #include "data/DeliveredDatabase.h"
 #include "platform/Error.h"
+#include "support/Faults.h"
 #include "support/TestEnv.h"
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
 
 class TestData : public QObject {
     Q_OBJECT
 private slots:
     void deliveredDatabaseIsEncryptedAndHoldsItsRows();
     void wrongKeyAndMissingFileAreClearErrors();
+    void engineFailuresAreToldInSpanish_data();
+    void engineFailuresAreToldInSpanish();
     void componentsStartClosedAndMemTablesOpenEmpty();
     void namesMatchWithoutRegardToCase();
     void scratchQueryLeftOpenIsClosedByNextUse();
@@ -74,6 +86,118 @@ void TestData::wrongKeyAndMissingFileAreClearErrors() {
         QVERIFY(e.message().contains(QDir::toNativeSeparators(missing)));
     }
     QVERIFY(!QFile::exists(missing));
+}
+
+void TestData::engineFailuresAreToldInSpanish_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("says");    // how the message starts: %1 the file, %2 its folder
+    QTest::addColumn<QString>("engine");  // the engine's own text, at the end
+
+    QTest::newRow("read-only file")
+        << "readonly-file"
+        << "No se pueden guardar los cambios: la base de datos %1 es de solo lectura"
+        << "attempt to write a readonly database (8)";
+    // The file could be written; the journal beside it cannot be created.
+    QTest::newRow("read-only folder")
+        << "readonly-folder"
+        << "No se pueden guardar los cambios: no se puede escribir en la "
+           "carpeta %2, donde la base de datos necesita crear"
+        << "unable to open database file (14)";
+    QTest::newRow("disk full") << "full"
+                               << "No se pueden guardar los cambios: el disco donde está la base "
+                                  "de datos %1 está lleno. Libere espacio"
+                               << "database or disk is full (13)";
+    QTest::newRow("locked by another connection")
+        << "locked"
+        << "La base de datos %1 está ocupada por otro programa"
+        << "database is locked (5)";
+    QTest::newRow("wrong key") << "wrongkey"
+                               << "No se puede abrir la base de datos %1: la clave no es válida o "
+                                  "el archivo está dañado. Compruebe"
+                               << "file is encrypted or is not a database (26)";
+    QTest::newRow("damaged file") << "damaged"
+                                  << "La base de datos %1 está dañada. No siga"
+                                  << "database disk image is malformed (11)";
+}
+
+// Each fault is a real one; the message says what happened and what to do,
+// in Spanish, keeps the engine's text at its end, and the file stays as it was.
+void TestData::engineFailuresAreToldInSpanish() {
+    QFETCH(QString, fault);
+    QFETCH(QString, says);
+    QFETCH(QString, engine);
+    TestEnv env(TestEnv::NoDataModule);
+    QString path = env.databasePath();
+    QString key = env.key();
+    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<ReadOnlyPath> readOnly;
+    Database other;
+
+    if (fault == "full") {
+        disk = std::make_unique<SmallDisk>(env.root() + "/disk", 512);
+        if (disk->ok()) {
+            path = env.root() + "/disk/tolvdb.ABS";
+            DeliveredDatabase::create(path, key);
+        } else {
+            qInfo("%s: the engine's own page limit stands in for it", qPrintable(disk->why()));
+        }
+    } else if (fault == "damaged") {
+        // A picture spread over the last pages of the file, then spoilt.
+        Database db;
+        db.setPath(path);
+        db.setKey(key);
+        db.connect();
+        QByteArray picture(20000, '\0');
+        for (int i = 0; i < picture.size(); ++i) picture[i] = char(i * 7919 % 251);
+        db.exec("INSERT INTO Escudo (blason) VALUES (?)", {picture});
+        db.disconnect();
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(f.size() - 8192));
+        f.write(QByteArray(4096, 'x'));
+    } else if (fault == "wrongkey") {
+        key = "otraclaveotraclave";
+    } else if (fault == "readonly-file") {
+        readOnly = std::make_unique<ReadOnlyPath>(path);
+    }
+    const QByteArray before = fileBytes(path);
+
+    QString message;
+    try {
+        TDMdatos dm(path, key);
+        if (fault == "readonly-folder") readOnly = std::make_unique<ReadOnlyPath>(env.installDir());
+        if (readOnly && !readOnly->ok()) QSKIP(qPrintable(readOnly->why()));
+        if (fault == "full") {
+            if (disk->ok())
+                disk->fill();
+            else
+                dm.BDID->exec("PRAGMA max_page_count = " +
+                              dm.BDID->select("PRAGMA page_count").at(0).value(0).toString());
+        } else if (fault == "locked") {
+            other.setPath(path);
+            other.setKey(key);
+            other.connect();
+            other.beginTransaction();
+        }
+        if (fault == "damaged")
+            dm.BDID->select("SELECT blason FROM Escudo");
+        else
+            dm.BDID->exec("INSERT INTO Escudo (blason) VALUES (?)", {QByteArray(200000, 'y')});
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    const QString expected =
+        QString(says)
+            .replace("%1", QDir::toNativeSeparators(path))
+            .replace("%2", QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    QVERIFY2(message.startsWith(expected), qPrintable(message));
+    QVERIFY2(message.endsWith("\nDetalle técnico: " + engine), qPrintable(message));
+    QVERIFY(!message.contains(key));
+
+    if (other.connected()) other.rollback();
+    readOnly.reset();
+    if (disk) disk->release();
+    QCOMPARE(fileBytes(path), before);
 }
 
 void TestData::componentsStartClosedAndMemTablesOpenEmpty() {

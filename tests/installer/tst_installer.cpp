@@ -8,7 +8,12 @@
 #include <QtTest>
 #include <memory>
 
+#include "data/Database.h"
+#include "data/DeliveredDatabase.h"
 #include "installer/Form1.h"
+#include "platform/FileLock.h"
+#include "platform/Settings.h"
+#include "support/TestEnv.h"
 
 // Runs the built installer as the set-up does, in a temporary staging and
 // installation folder named by its own settings file.
@@ -52,6 +57,46 @@ class TestInstaller : public QObject {
     }
 
     QString nat(const QString& p) const { return QDir::toNativeSeparators(p); }
+
+    // A real database in the installation folder with one pupil, and a fresh
+    // delivered one in the staging folder, both under the key of the settings.
+    QString realDatabases() {
+        const QString key = TestEnv::randomSecret(18);
+        QSettings(config_, QSettings::IniFormat).setValue(Settings::kDatabaseKey, key);
+        QDir().mkpath(inst_);
+        DeliveredDatabase::create(inst_ + "/tolvdb.ABS", key);
+        DeliveredDatabase::create(stage_ + "/tolvdb.ABS", key);
+        Database db;
+        db.setPath(inst_ + "/tolvdb.ABS");
+        db.setKey(key);
+        db.connect();
+        db.exec("INSERT INTO alumnos (numero, curso, grupo, norden) VALUES ('000001','6','A',1)");
+        db.exec("INSERT INTO Respuestas (numero, cie, ct11) VALUES ('000001','CIE1','A')");
+        return key;
+    }
+
+    // What a database holds, as a program opening it finds it: whether it is
+    // whole, its pupils and its answer rows.
+    static QStringList state(const QString& path, const QString& key) {
+        Database db;
+        db.setPath(path);
+        db.setKey(key);
+        db.connect();
+        QStringList out{db.select("PRAGMA integrity_check").at(0).value(0).toString()};
+        for (const char* sql : {"SELECT numero FROM alumnos ORDER BY numero",
+                                "SELECT numero FROM Respuestas ORDER BY numero"}) {
+            QStringList values;
+            for (const auto& r : db.select(sql)) values.append(r.value(0).toString());
+            out.append(values.join(','));
+        }
+        return out;
+    }
+
+    // Whether a program holds the lock that shows the database in use.
+    static bool databaseInUse(const QString& database) {
+        FileLock probe(Settings::inUseLockPath(database));
+        return probe.openExisting() && probe.lock(false) == FileLock::Result::Busy;
+    }
 
     std::unique_ptr<QProcess> start() {
         auto p = std::make_unique<QProcess>();
@@ -269,6 +314,103 @@ private slots:
         QVERIFY(form.failed());
         QVERIFY(form.close());
         QVERIFY(!form.isVisible());
+    }
+
+    void killedSave_data() {
+        QTest::addColumn<bool>("rightKey");
+        QTest::newRow("rolled back, kept and replaced") << true;
+        QTest::newRow("cannot be rolled back: refused") << false;
+    }
+
+    // A save killed half-way leaves the database half-written with its hot
+    // journal. The installer rolls that save back before it keeps the old
+    // file, and never leaves the old journal beside the new file; when it
+    // cannot roll it back it replaces nothing.
+    void killedSave() {
+        QFETCH(bool, rightKey);
+        const QString key = realDatabases();
+        const QString db = inst_ + "/tolvdb.ABS";
+        const QByteArray delivered = readFile(stage_ + "/tolvdb.ABS");
+        const qint64 sizeBefore = QFileInfo(db).size();
+
+        QProcess writer;
+        writer.start(KILLED_WRITER_BIN, {db, key});
+        QVERIFY(writer.waitForReadyRead(20000));
+        QCOMPARE(writer.readAll().trimmed(), QByteArray("written"));
+        writer.kill();
+        QVERIFY(writer.waitForFinished());
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFileInfo(db + "-journal").size() > 0);
+        QVERIFY(QFileInfo(db).size() > sizeBefore);  // the file itself is half-written
+
+        if (!rightKey)
+            QSettings(config_, QSettings::IniFormat)
+                .setValue(Settings::kDatabaseKey, TestEnv::randomSecret(18));
+        const QStringList whole{"ok", "000001", "000001"};
+        if (rightKey) {
+            const QStringList out = runToEnd();
+            QCOMPARE(out.size(), 3);
+            QVERIFY2(out[1].startsWith("Guardada la tabla anterior como "), qPrintable(out[1]));
+            const QString backup =
+                inst_ + '/' + out[1].mid(QString("Guardada la tabla anterior como ").size());
+            QCOMPARE(out[2], "SÍ copiada la tabla tolvdb.ABS en " + nat(inst_));
+            QCOMPARE(QDir(inst_).entryList({"*-journal", "*-wal", "*-shm"}, QDir::Files),
+                     QStringList{});
+            QCOMPARE(readFile(db), delivered);
+            QCOMPARE(state(backup, key), whole);
+            QCOMPARE(state(db, key), (QStringList{"ok", "", ""}));
+        } else {
+            QCOMPARE(runFailing(),
+                     (QStringList{"Ya existe el directorio: " + nat(inst_),
+                                  "NO se ha podido copiar la tabla tolvdb.ABS: la tabla instalada "
+                                  "quedó a medio guardar y no se ha podido recuperar (file is "
+                                  "encrypted or is not a database). No se ha sustituido.",
+                                  finalFailureLine_}));
+            QCOMPARE(QDir(inst_).entryList({"*.bak"}, QDir::Files), QStringList{});
+            QCOMPARE(state(db, key), whole);
+        }
+    }
+
+    // A program copy started from any folder that has this installation's
+    // database open keeps the installer from replacing it; once it has
+    // ended, the installation goes through.
+    void programFromAnotherFolder() {
+        const QString key = realDatabases();
+        const QString db = inst_ + "/tolvdb.ABS";
+        const QByteArray installed = readFile(db);
+
+        const QString programConfig = tmp_->filePath("programa.ini");
+        {
+            QSettings ini(programConfig, QSettings::IniFormat);
+            ini.setValue(Settings::kInstallDir, inst_);
+            ini.setValue(Settings::kStagingDir, tmp_->filePath("otro"));
+            ini.setValue(Settings::kDatabaseKey, key);
+        }
+        QVERIFY(QDir().mkpath(tmp_->filePath("elsewhere")));
+        const QString program = tmp_->filePath("elsewhere/") + tolvaner_;
+        QVERIFY(QFile::copy(TOLVANER_PROGRAM_BIN, program));
+        QProcess tolvaner;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TOLVANER_CONFIG", programConfig);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        tolvaner.setProcessEnvironment(env);
+        tolvaner.start(program, QStringList{});
+        QVERIFY(tolvaner.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(databaseInUse(db), 20000);
+
+        QCOMPARE(runFailing(), (QStringList{"Ya existe el directorio: " + nat(inst_),
+                                            "NO se ha podido copiar la tabla tolvdb.ABS: el "
+                                            "programa Tolvaner está abierto. Ciérrelo y vuelva a "
+                                            "instalar.",
+                                            finalFailureLine_}));
+        QCOMPARE(readFile(db), installed);
+        QCOMPARE(tolvaner.state(), QProcess::Running);
+
+        tolvaner.terminate();
+        QVERIFY(tolvaner.waitForFinished(20000) || (tolvaner.kill(), tolvaner.waitForFinished()));
+        QVERIFY(!databaseInUse(db));
+        QCOMPARE(runToEnd().size(), 3);
+        QCOMPARE(readFile(db), readFile(stage_ + "/tolvdb.ABS"));
     }
 
     void cleanup() { qunsetenv("TOLVANER_CONFIG"); }

@@ -315,6 +315,24 @@ void TestCarga::cases_data() {
         << QStringList{
                "123456|1|Abcdefghijklmnopqrstuvwxyz0123|B|C|H|3|ABC|CIE4567890123456|<null>|<"
                "null>"};
+
+    // A value longer than its field is stored cut, and found again cut: a
+    // second import updates the row instead of adding the pupil again.
+    QTest::newRow("a number longer than the field is found again as stored")
+        << QStringList{prov, school,
+                       "INSERT INTO alumnos VALUES ('1234567','Nuevo',NULL,'Ana','C7','M');",
+                       "INSERT INTO historia VALUES ('1234567','2015/2016','P6','A','A');"}
+        << QStringList{"INSERT INTO alumnos (numero, curso, grupo, norden, cie, ape1, medidas) "
+                       "VALUES ('123456','6','B',4,'C7','Viejo','ACS');"}
+        << QStringList{centroUno} << QStringList{"123456|1|Nuevo|<null>|Ana|M|6|A|C7|<null>|ACS"};
+
+    QTest::newRow("school codes longer than the field match as stored")
+        << QStringList{prov,
+                       "INSERT INTO d_gene VALUES "
+                       "('3500000123','PRIMERO','d1','t1','l1','e1','35');",
+                       "INSERT INTO d_gene VALUES "
+                       "('3500000199','SEGUNDO','d2','t2','l2','e2','38');"}
+        << QStringList{} << QStringList{"35000001|SEGUNDO|l2|TENERIFE|d2|t2|e2"} << QStringList{};
 }
 
 void TestCarga::cases() {

@@ -44,6 +44,21 @@ QProcessEnvironment programEnv(const TestEnv& env) {
     return pe;
 }
 
+// Runs the program, which must end at start-up with a failing status and
+// without showing its window; err receives what it wrote to its error output.
+void failedStartUp(const TestEnv& env, const QString& program, QString* err) {
+    QProcess p;
+    auto pe = programEnv(env);
+    // Were the main window shown, the program would say so and end.
+    pe.insert("TOLVANER_EXIT_WHEN_SHOWN", "1");
+    p.setProcessEnvironment(pe);
+    p.start(program);
+    QVERIFY(p.waitForFinished(30000));
+    QVERIFY(p.exitCode() != 0);
+    QVERIFY(!p.readAllStandardOutput().contains("shown"));
+    *err = QString::fromUtf8(p.readAllStandardError());
+}
+
 }  // namespace
 
 class TestPrincipal : public QObject {
@@ -59,6 +74,8 @@ private slots:
     void pupilListOpensInEachMode_data();
     void pupilListOpensInEachMode();
     void missingDatabaseEndsStartUp();
+    void unusableDatabaseEndsStartUp_data();
+    void unusableDatabaseEndsStartUp();
     void secondCopyEndsAtOnce();
 };
 
@@ -270,21 +287,65 @@ void TestPrincipal::pupilListOpensInEachMode() {
 void TestPrincipal::missingDatabaseEndsStartUp() {
     TestEnv env(TestEnv::NoDatabase);
     const QString program = copyProgram(env.root() + "/prog");
-    QProcess p;
-    auto pe = programEnv(env);
-    // Were the main window shown, the program would say so and end.
-    pe.insert("TOLVANER_EXIT_WHEN_SHOWN", "1");
-    p.setProcessEnvironment(pe);
-    p.start(program);
-    QVERIFY(p.waitForFinished(30000));
-    QVERIFY(p.exitCode() != 0);
-    QVERIFY(!p.readAllStandardOutput().contains("shown"));
-    const QString err = QString::fromUtf8(p.readAllStandardError());
+    QString err;
+    failedStartUp(env, program, &err);
+    if (QTest::currentTestFailed()) return;
     QVERIFY2(
         err.contains("Tolvaner|") && err.contains(QDir::toNativeSeparators(env.databasePath())),
         qPrintable(err));
     QVERIFY(!QFile::exists(env.root() + "/prog/" + Files::programFileName("interno")));
     QVERIFY(!isProgramRunning(program));
+}
+
+void TestPrincipal::unusableDatabaseEndsStartUp_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("missing");  // the tables the message names
+    const QString all =
+        "alumnos, centro, Respuestas, Puntuacion, Respu3, Puntu3, Observa6, Observacentro, "
+        "Escudo, temporal";
+    QTest::newRow("empty file") << "empty" << all;
+    QTest::newRow("database without tables") << "notables" << all;
+    QTest::newRow("one table missing") << "notemporal"
+                                       << "temporal";
+}
+
+// A file that opens but is not the program's database ends start-up like a
+// damaged one: the error names the file, no window, a failing status, and
+// nothing is written or created beside it.
+void TestPrincipal::unusableDatabaseEndsStartUp() {
+    QFETCH(QString, kind);
+    QFETCH(QString, missing);
+    TestEnv env(kind == "notemporal" ? TestEnv::NoDataModule : TestEnv::NoDatabase);
+    if (kind == "empty") {
+        QFile f(env.databasePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else {
+        if (kind == "notables") Database::create(env.databasePath(), env.key(), "");
+        Database db;
+        db.setPath(env.databasePath());
+        db.setKey(env.key());
+        db.connect();
+        // A table of no use to the program, so that the file holds a schema.
+        db.execScript(kind == "notables" ? "CREATE TABLE otra (x); DROP TABLE otra;"
+                                         : "DROP TABLE temporal;");
+    }
+    const QStringList folder = QDir(env.installDir()).entryList(QDir::Files | QDir::Hidden);
+    QFile f(env.databasePath());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    QString err;
+    failedStartUp(env, copyProgram(env.root() + "/prog"), &err);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY2(err.contains("Tolvaner|No se puede abrir la base de datos " +
+                          QDir::toNativeSeparators(env.databasePath()) +
+                          ": el archivo está vacío o dañado (le faltan las tablas " + missing +
+                          "). Sustituya el archivo por su última copia de seguridad"),
+             qPrintable(err));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QCOMPARE(QDir(env.installDir()).entryList(QDir::Files | QDir::Hidden), folder);
 }
 
 void TestPrincipal::secondCopyEndsAtOnce() {
