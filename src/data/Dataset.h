@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 class Database;
 
@@ -113,8 +114,20 @@ signals:
     void stateChanged();
     // The current row moved (also after open, close and refilter).
     void currentChanged();
-    // The set of visible rows or a row's values changed.
-    void rowsChanged();
+
+    // The visible rows change a step at a time, each step told before and
+    // after, as a grid's model needs it: rows first to last come in or leave,
+    // one row moves to its new place `to`, rows' values change; a reset gives
+    // a whole new set (the rows in another order).
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved(int first, int last);
+    void rowAboutToBeMoved(int from, int to);
+    void rowMoved(int from, int to);
+    void rowsUpdated(int first, int last);
+    void rowsAboutToBeReset();
+    void rowsReset();
 
 protected:
     struct Row {
@@ -137,6 +150,11 @@ protected:
     void requireInactive() const;
     // Rebuild the visible rows after filter, master or order changed.
     void rebuildVisible();
+    // Takes the visible rows to `target` (indexes into the rows) step by step.
+    void showRows(const QList<int>& target);
+    // Takes the visible rows for which `leaves` holds (given the row's index)
+    // out of the view, run by run.
+    void removeVisible(const std::function<bool(int row)>& leaves);
     static bool sameValue(const QVariant& a, const QVariant& b);
     // -1, 0 or 1 as SQLite orders the two values (Null first).
     static int compareValues(const QVariant& a, const QVariant& b);

@@ -220,7 +220,6 @@ void TFrmCali00::done(int result) {
 }
 
 void TFrmCali00::bindGrid(DataSource* source) {
-    if (m_boundLink) disconnect(m_boundLink);
     m_bound = source;
     source->setColumns({{QStringLiteral("numero"), QString()},
                         {QStringLiteral("norden"), QStringLiteral("Nº. Orden")},
@@ -235,13 +234,6 @@ void TFrmCali00::bindGrid(DataSource* source) {
         Galu->setSelectionModel(selection);
         fresh->deleteLater();
     }
-    // A reset of the model forgets the column layout: lay it out again.
-    m_boundLink = connect(source, &QAbstractItemModel::modelReset, this, [this] {
-        Galu->setColumnHidden(0, true);
-        Galu->setColumnWidth(1, 65);
-        Galu->setColumnWidth(2, 300);
-        Galu->setColumnWidth(3, 45);
-    });
     Galu->setColumnHidden(0, true);
     Galu->setColumnWidth(1, 65);
     Galu->setColumnWidth(2, 300);
@@ -315,6 +307,8 @@ void TFrmCali00::CbgruposxCloseUp() {
     // The group goes in as a value; with no group chosen it is the empty text.
     q->setFilter({{QStringLiteral("grupo"), Cbgruposx->currentText()}});
     q->setFiltered(true);
+    // A new filter is a new list: nothing in it is ticked.
+    Galu->clearSelection();
 }
 
 void TFrmCali00::BtnBorrargrupoClick() {
@@ -322,8 +316,10 @@ void TFrmCali00::BtnBorrargrupoClick() {
         const QSignalBlocker block(Cbgruposx);
         Cbgruposx->setCurrentIndex(-1);
     }
-    if (Lcurso->text() == kSeis) DMdatos->Q6->setFiltered(false);
-    if (Lcurso->text() == kTres) DMdatos->Q3->setFiltered(false);
+    Query* q = courseQuery();
+    if (!q || !q->filtered()) return;
+    q->setFiltered(false);
+    Galu->clearSelection();
 }
 
 void TFrmCali00::BtnCalificarClick() {

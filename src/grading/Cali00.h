@@ -92,7 +92,6 @@ private:
 
     RowIndicator* m_indicator = nullptr;
     DataSource* m_bound = nullptr;
-    QMetaObject::Connection m_boundLink;
     bool m_rowCheckBoxes = false;
     std::array<bool, 3> m_enabledBeforeBusy{};
     bool m_syncing = false;

@@ -314,7 +314,6 @@ TFrmalumnos::TFrmalumnos(QWidget* parent) : Form(parent) {
 
     Table* t = talu();
     connect(t, &Dataset::currentChanged, this, [this] { runGuarded([this] { datasetMoved(); }); });
-    connect(DMdatos->DSalu, &QAbstractItemModel::modelReset, this, [this] { layOutColumns(); });
 
     connectGuarded(Galu->selectionModel(), &QItemSelectionModel::currentChanged, this,
                    [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -379,7 +378,8 @@ void TFrmalumnos::buildControls() {
     m_model = new AluModel(this);
     m_model->setSourceModel(DMdatos->DSalu);
     Galu->setModel(m_model);
-    layOutColumns();
+    for (int i = 0; i < int(std::size(kColumns)); ++i) Galu->setColumnWidth(i, kColumns[i].width);
+    Galu->setColumnHidden(0, true);
 
     RGsel = named<QGroupBox>(this, "RGsel");
     RGsel->setTitle(QStringLiteral("SELECCIONAR"));
@@ -493,12 +493,6 @@ void TFrmalumnos::buildControls() {
     P4 = named<QWidget>(this, "P4");
     P4->setGeometry(4, 738, 8, 8);
     P4->setFocusPolicy(Qt::StrongFocus);
-}
-
-void TFrmalumnos::layOutColumns() {
-    // A reset of the model forgets the column layout: lay it out again.
-    for (int i = 0; i < int(std::size(kColumns)); ++i) Galu->setColumnWidth(i, kColumns[i].width);
-    Galu->setColumnHidden(0, true);
 }
 
 void TFrmalumnos::done(int result) {

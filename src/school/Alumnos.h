@@ -131,7 +131,6 @@ protected:
 
 private:
     void buildControls();
-    void layOutColumns();
     void leaveData();
     void datasetMoved();
     void gridRowChosen(int row);

@@ -1,5 +1,7 @@
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 
 #include "data/Datos.h"
@@ -40,6 +42,8 @@ private slots:
     void compactKeepsData();
     void keyRangeReadsOnlyThatKey();
     void indexOrderPutsNullFirst();
+    void gridModelFollowsEachStep();
+    void gridModelOfDetailAndNewOrder();
 };
 
 void TestData::deliveredDatabaseIsEncryptedAndHoldsItsRows() {
@@ -515,6 +519,115 @@ void TestData::indexOrderPutsNullFirst() {
     for (const auto& r : sqlite) expected.append(r.value(0).toString());
     QCOMPARE(order, expected);
     QCOMPARE(order, QStringList({"e", "b", "f", "d", "c", "a"}));
+}
+
+namespace {
+
+// The first column of every row a grid's model shows.
+QStringList shownRows(const QAbstractItemModel& model) {
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r) out << model.index(r, 0).data().toString();
+    return out;
+}
+
+}  // namespace
+
+// The grid's model follows a table step by step, with row signals that a
+// model checker accepts; a grid keeps its columns through every step.
+void TestData::gridModelFollowsEachStep() {
+    TestEnv env;
+    env.addPupil("6b", "6", "A", 2);
+    env.addPupil("6a", "6", "A", 1);
+    env.addPupil("3a", "3", "A", 1);
+    env.addPupil("6c", "6", "B", 1);
+    Table* t = DMdatos->Talu;
+    DataSource* model = DMdatos->DSalu;
+    model->setColumns({{"numero", QString()}, {"norden", "Orden"}});
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTableView view;
+    view.setModel(model);
+    view.setColumnWidth(1, 123);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy moves(model, &QAbstractItemModel::rowsMoved);
+
+    t->open();
+    QCOMPARE(shownRows(*model), QStringList({"3a", "6a", "6b", "6c"}));
+    t->setFilter({{"curso", "6"}, {"grupo", "A"}});
+    t->setFiltered(true);
+    QCOMPARE(shownRows(*model), QStringList({"6a", "6b"}));
+    t->setFiltered(false);
+    QCOMPARE(shownRows(*model), QStringList({"3a", "6a", "6b", "6c"}));
+
+    // A post that changes a row's place in the order moves it; the current
+    // row goes with it.
+    QVERIFY(t->locate("numero", "6a"));
+    t->edit();
+    t->setValue("norden", 3);
+    t->post();
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(shownRows(*model), QStringList({"3a", "6b", "6a", "6c"}));
+    QCOMPARE(model->index(t->currentRow(), 1).data().toString(), QString("3"));
+
+    t->insert();
+    for (const auto& [field, value] : {std::pair{"numero", "6d"}, {"curso", "6"}, {"grupo", "A"}})
+        t->setValue(field, value);
+    t->setValue("norden", 2);
+    t->post();
+    QCOMPARE(shownRows(*model), QStringList({"3a", "6b", "6d", "6a", "6c"}));
+    QVERIFY(t->locate("numero", "6b"));
+    t->remove();
+    QCOMPARE(shownRows(*model), QStringList({"3a", "6d", "6a", "6c"}));
+
+    // Rows written and deleted behind the table show once it is read again.
+    DMdatos->BDID->exec("DELETE FROM alumnos WHERE numero = '3a'");
+    DMdatos->BDID->exec("UPDATE alumnos SET norden = 7 WHERE numero = '6c'");
+    env.addPupil("6e", "6", "B", 8);
+    t->refresh();
+    QCOMPARE(shownRows(*model), QStringList({"6d", "6a", "6c", "6e"}));
+    QCOMPARE(model->index(2, 1).data().toString(), QString("7"));
+
+    t->close();
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(view.columnWidth(1), 123);
+}
+
+// A detail's rows follow its master's moves in steps as well; a new order of
+// the whole set is the one reset.
+void TestData::gridModelOfDetailAndNewOrder() {
+    TestEnv env;
+    env.addPupil("61", "6", "A", 1);
+    env.addPupil("62", "6", "A", 2);
+    DMdatos->BDID->exec(
+        "INSERT INTO Observa6 (numero, observa) VALUES ('61', 'uno'), "
+        "('62', 'dos')");
+    DataSource* detail = DMdatos->DSobserva6;
+    detail->setColumns({{"observa", QString()}});
+    QAbstractItemModelTester detailTester(detail,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy detailResets(detail, &QAbstractItemModel::modelReset);
+    DMdatos->Q6->open();
+    DMdatos->Observaciones6->open();
+    QCOMPARE(shownRows(*detail), QStringList({"uno"}));
+    DMdatos->Q6->next();
+    QCOMPARE(shownRows(*detail), QStringList({"dos"}));
+    QCOMPARE(detailResets.count(), 0);
+
+    MemTable* m = DMdatos->CDScentrogrupo;
+    DataSource grid(m);
+    grid.setColumns({{"GRUPO", QString()}});
+    QAbstractItemModelTester gridTester(&grid,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (const auto& [orden, grupo] : {std::pair{1, "B"}, {2, "C"}, {3, "A"}}) {
+        m->insert();
+        m->setValue("orden", orden);
+        m->setValue("GRUPO", grupo);
+        m->post();
+    }
+    QCOMPARE(shownRows(grid), QStringList({"B", "C", "A"}));
+    m->addIndexDef("porGrupo", {"GRUPO"});
+    m->setIndexName("porGrupo");
+    QCOMPARE(shownRows(grid), QStringList({"A", "B", "C"}));
 }
 
 QTEST_MAIN(TestData)
