@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
@@ -106,8 +107,14 @@ int main(int argc, char** argv) {
     }
     const Figures ours = measure([&] { form.BtnGrabar6Click(); });
 
-    // The peer: two prepared UPDATEs of the same rows in one transaction.
-    sqlite3* db = DMdatos->BDID->handle();
+    // The peer: two prepared UPDATEs of the same rows in one transaction, on
+    // a connection of its own to the same file.
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(QFile::encodeName(env.databasePath()).constData(), &db,
+                          SQLITE_OPEN_READWRITE, nullptr),
+          db);
+    const QByteArray key = env.key().toUtf8();
+    sqlite3_key(db, key.constData(), key.size());
     QStringList sets{"numero = ?", "cie = ?"};
     for (const auto& c : Cells6::cells()) sets << QLatin1String(c.field) + QStringLiteral(" = ?");
     sqlite3_stmt* stmts[2];
@@ -140,6 +147,7 @@ int main(int argc, char** argv) {
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     });
     for (sqlite3_stmt* s : stmts) sqlite3_finalize(s);
+    sqlite3_close(db);
 
     std::printf("save6: %d pupils, %d saves of one pupil (2 rows, 256 item fields)\n", kPupils,
                 kSaves);
