@@ -389,4 +389,4 @@ void TestPrincipal::secondCopyEndsAtOnce() {
 }
 
 QTEST_MAIN(TestPrincipal)
-#include "tst_principal.moc"
+#include "test_principal.moc"

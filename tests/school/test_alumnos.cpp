@@ -624,4 +624,4 @@ void TestAlumnos::lookOfForms() {
 }
 
 QTEST_MAIN(TestAlumnos)
-#include "tst_alumnos.moc"
+#include "test_alumnos.moc"

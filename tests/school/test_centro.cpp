@@ -491,4 +491,4 @@ void TestCentro::provinceListClosingMovesFocusAway() {
 }
 
 QTEST_MAIN(TestCentro)
-#include "tst_centro.moc"
+#include "test_centro.moc"

@@ -378,4 +378,4 @@ void TestEnviar::damagedDatabaseIsNotSent() {
 }
 
 QTEST_MAIN(TestEnviar)
-#include "tst_enviar.moc"
+#include "test_enviar.moc"
