@@ -6,9 +6,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "Timing.h"
 #include "data/Datos.h"
@@ -85,8 +89,14 @@ int main(int argc, char** argv) {
         if (auto* e = qobject_cast<QLineEdit*>(form.cell(i))) e->setText(answers[i].text);
         if (auto* l = qobject_cast<QComboBox*>(form.cell(i))) l->setCurrentIndex(answers[i].index);
     }
-    // The peer: two prepared UPDATEs of the same rows in one transaction.
-    sqlite3* db = DMdatos->BDID->handle();
+    // The peer: two prepared UPDATEs of the same rows in one transaction, on
+    // a connection of its own to the same file.
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(QFile::encodeName(env.databasePath()).constData(), &db,
+                          SQLITE_OPEN_READWRITE, nullptr),
+          db);
+    const QByteArray key = env.key().toUtf8();
+    sqlite3_key(db, key.constData(), key.size());
     QStringList sets{"numero = ?", "cie = ?"};
     for (const auto& c : Cells6::cells()) sets << QLatin1String(c.field) + QStringLiteral(" = ?");
     sqlite3_stmt* stmts[2];
@@ -119,9 +129,9 @@ int main(int argc, char** argv) {
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     };
     QList<double> ours, peer;
-    Timing::race(
-        kSaves, [&] { form.BtnGrabar6Click(); }, raw, ours, peer);
+    Timing::race(kSaves, [&] { form.BtnGrabar6Click(); }, raw, ours, peer);
     for (sqlite3_stmt* s : stmts) sqlite3_finalize(s);
+    sqlite3_close(db);
     for (double& t : ours) t *= 1000;
     for (double& t : peer) t *= 1000;
 
@@ -131,6 +141,7 @@ int main(int argc, char** argv) {
                 Timing::worst(ours));
     std::printf("  raw prepared  median %8.3f ms   worst %8.3f ms\n", Timing::median(peer),
                 Timing::worst(peer));
-    std::printf("ratio (medians): %s\n", qPrintable(Timing::ratioText(Timing::ratio(ours, peer))));
+    std::printf("ratio (medians): %s\n",
+                qPrintable(Timing::ratioText(Timing::ratio(ours, peer))));
     return 0;
 }

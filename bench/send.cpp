@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     SshdFixture sshd;
     if (!sshd.start()) {
         std::printf("upload: skipped, %s\n", qPrintable(sshd.failure()));
-        return SshdFixture::peersRequired() ? 1 : 0;
+        return Peers::required() ? 1 : 0;
     }
     sshd.setTolvarem(true);
     const double size = double(QFileInfo(ours).size());

@@ -10,21 +10,40 @@ void DataSource::setDataset(Dataset* dataset) {
     m_links.clear();
     m_dataset = dataset;
     if (dataset) {
-        m_links.append(connect(dataset, &Dataset::rowsChanged, this, [this] {
-            beginResetModel();
-            endResetModel();
+        // The dataset's steps, one for one: a grid keeps its columns, its
+        // selection and its place through a post, a move or a filter.
+        m_links.append(connect(dataset, &Dataset::rowsAboutToBeInserted, this,
+                               [this](int first, int last) { beginInsertRows({}, first, last); }));
+        m_links.append(connect(dataset, &Dataset::rowsInserted, this, [this] { endInsertRows(); }));
+        m_links.append(connect(dataset, &Dataset::rowsAboutToBeRemoved, this,
+                               [this](int first, int last) { beginRemoveRows({}, first, last); }));
+        m_links.append(connect(dataset, &Dataset::rowsRemoved, this, [this] { endRemoveRows(); }));
+        m_links.append(
+            connect(dataset, &Dataset::rowAboutToBeMoved, this, [this](int from, int to) {
+                beginMoveRows({}, from, from, {}, to > from ? to + 1 : to);
+            }));
+        m_links.append(connect(dataset, &Dataset::rowMoved, this, [this] { endMoveRows(); }));
+        m_links.append(connect(dataset, &Dataset::rowsUpdated, this, [this](int first, int last) {
+            if (columnCount() > 0)
+                emit dataChanged(index(first, 0), index(last, columnCount() - 1));
         }));
+        m_links.append(
+            connect(dataset, &Dataset::rowsAboutToBeReset, this, [this] { beginResetModel(); }));
+        m_links.append(connect(dataset, &Dataset::rowsReset, this, [this] { endResetModel(); }));
         m_links.append(connect(dataset, &Dataset::currentChanged, this, [this] {
             emit currentRowChanged(m_dataset ? m_dataset->currentRow() : -1);
         }));
+        // An edit shows in its row before it is posted.
         m_links.append(connect(dataset, &Dataset::stateChanged, this, [this] {
-            if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+            if (rowCount() > 0 && columnCount() > 0)
+                emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
         }));
     }
     endResetModel();
 }
 
 void DataSource::setColumns(const QList<Column>& columns) {
+    if (columns == m_columns) return;
     beginResetModel();
     m_columns = columns;
     endResetModel();

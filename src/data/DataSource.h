@@ -14,6 +14,7 @@ public:
     struct Column {
         QString field;
         QString title;
+        bool operator==(const Column&) const = default;
     };
 
     explicit DataSource(Dataset* dataset = nullptr, QObject* parent = nullptr);

@@ -261,6 +261,8 @@ sqlite3* Database::handle() {
     return m_db;
 }
 
+qint64 Database::lastInsertRowid() { return sqlite3_last_insert_rowid(handle()); }
+
 void Database::raise(int code) const {
     throw Error(engineErrorText(m_path, code, engineText(m_db, code), false));
 }

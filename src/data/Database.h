@@ -70,7 +70,8 @@ public:
     // The table's own spelling of a name given in any case; throws when absent.
     QString tableName(const QString& anyCase);
 
-    sqlite3* handle();
+    // The rowid of the row that the last INSERT on this connection wrote.
+    qint64 lastInsertRowid();
 
     void beginTransaction();
     void commit();
@@ -95,6 +96,9 @@ public:
     static void create(const QString& path, const QString& key, const QString& script);
 
 private:
+    // The engine's handle stays here and in the statements.
+    friend class Statement;
+    sqlite3* handle();
     void checkSchema();
 
     QString m_path;

@@ -1,5 +1,7 @@
 #include "data/Dataset.h"
 
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 
 #include "data/Database.h"
@@ -23,13 +25,6 @@ void Dataset::requireActive() const {
                         .arg(objectName()));
 }
 
-void Dataset::requireInactive() const {
-    if (m_state != State::Inactive)
-        throw Error(QStringLiteral("No se puede realizar esta operación con el conjunto de datos "
-                                   "«%1» abierto.")
-                        .arg(objectName()));
-}
-
 void Dataset::open() {
     if (active()) return;
     m_fields = readFields();
@@ -42,14 +37,13 @@ void Dataset::open() {
 
 void Dataset::close() {
     if (!active()) return;
+    removeVisible([](int) { return true; });
     m_state = State::Inactive;
     m_rows.clear();
-    m_visible.clear();
     m_buffer.clear();
     m_current = -1;
-    m_eof = m_bof = true;
+    m_eof = true;
     emit stateChanged();
-    emit rowsChanged();
     emit currentChanged();
 }
 
@@ -59,21 +53,26 @@ void Dataset::refresh() {
     const Bookmark mark = bookmark();
     const QList<Row> fresh = readRows();
     // Keep the identities of rows that are still there, so bookmarks hold.
+    QHash<qint64, Bookmark> kept;
+    for (const Row& old : m_rows)
+        if (old.rowid != 0) kept.insert(old.rowid, old.id);
     QList<Row> rows;
     rows.reserve(fresh.size());
+    QHash<Bookmark, int> place;
     for (Row r : fresh) {
-        r.id = 0;
-        if (r.rowid != 0) {
-            for (const Row& old : m_rows)
-                if (old.rowid == r.rowid) r.id = old.id;
-        }
+        r.id = r.rowid != 0 ? kept.value(r.rowid) : 0;
         if (r.id == 0) r.id = m_nextId++;
+        place.insert(r.id, int(rows.size()));
         rows.append(r);
     }
-    m_visible.clear();
-    m_current = -1;
+    // Rows that are gone leave the view; the others keep their place in it
+    // while the new reading takes over, and may have changed.
+    removeVisible([&](int row) { return !place.contains(m_rows.at(row).id); });
+    for (int& row : m_visible) row = place.value(m_rows.at(row).id);
     m_rows = rows;
+    m_current = -1;
     rebuildVisible();
+    if (!m_visible.isEmpty()) emit rowsUpdated(0, int(m_visible.size()) - 1);
     gotoBookmark(mark);
 }
 
@@ -102,26 +101,104 @@ bool Dataset::matches(const Row& row) const {
 
 void Dataset::rebuildVisible() {
     const Bookmark mark = m_current >= 0 ? m_rows.at(m_visible.at(m_current)).id : 0;
-    m_visible.clear();
+    QList<int> target;
     if (active()) {
         for (int i = 0; i < m_rows.size(); ++i)
-            if (matches(m_rows.at(i))) m_visible.append(i);
-        sortRows(m_visible);
+            if (matches(m_rows.at(i))) target.append(i);
+        sortRows(target);
     }
+    showRows(target);
     int current = m_visible.isEmpty() ? -1 : 0;
     for (int i = 0; mark && i < m_visible.size(); ++i)
         if (m_rows.at(m_visible.at(i)).id == mark) current = i;
-    emit rowsChanged();
     setCurrent(current);
+}
+
+void Dataset::removeVisible(const std::function<bool(int row)>& leaves) {
+    // Runs of leaving rows, from the last: each run is one step.
+    for (int last = int(m_visible.size()) - 1; last >= 0; --last) {
+        if (!leaves(m_visible.at(last))) continue;
+        int first = last;
+        while (first > 0 && leaves(m_visible.at(first - 1))) --first;
+        emit rowsAboutToBeRemoved(first, last);
+        m_visible.remove(first, last - first + 1);
+        emit rowsRemoved(first, last);
+        last = first;
+    }
+}
+
+namespace {
+
+// The places of the longest increasing run, not necessarily contiguous, of
+// distinct values.
+QSet<int> longestIncreasing(const QList<int>& values) {
+    QList<int> tails;  // place of the smallest tail of an increasing run of each length
+    QList<int> before(values.size(), -1);
+    for (int i = 0; i < values.size(); ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), values.at(i),
+                                         [&](int place, int v) { return values.at(place) < v; });
+        if (at != tails.begin()) before[i] = *(at - 1);
+        if (at == tails.end())
+            tails.append(i);
+        else
+            *at = i;
+    }
+    QSet<int> out;
+    for (int i = tails.isEmpty() ? -1 : tails.last(); i >= 0; i = before.at(i)) out.insert(i);
+    return out;
+}
+
+}  // namespace
+
+void Dataset::showRows(const QList<int>& target) {
+    const QSet<int> wanted(target.begin(), target.end());
+    removeVisible([&](int row) { return !wanted.contains(row); });
+
+    // What stays is in the new order but for the rows that moved. One row
+    // moves in place (a post that changes its place in the order); a new
+    // order of many is a new set of rows.
+    QHash<int, int> place;
+    for (int i = 0; i < target.size(); ++i) place.insert(target.at(i), i);
+    QList<int> order;
+    order.reserve(m_visible.size());
+    for (int row : m_visible) order.append(place.value(row));
+    const QSet<int> staying = longestIncreasing(order);
+    const int moving = int(m_visible.size()) - int(staying.size());
+    if (moving > 1) {
+        emit rowsAboutToBeReset();
+        m_visible = target;
+        emit rowsReset();
+        return;
+    }
+    if (moving == 1) {
+        int from = 0;
+        while (staying.contains(from)) ++from;
+        int to = 0;  // its place among the others
+        for (int i = 0; i < order.size(); ++i)
+            if (i != from && order.at(i) < order.at(from)) ++to;
+        if (to != from) {
+            emit rowAboutToBeMoved(from, to);
+            m_visible.move(from, to);
+            emit rowMoved(from, to);
+        }
+    }
+
+    // The rows that come in, run by run: each run ends before the next row
+    // that was there already.
+    for (int first = 0; first < target.size(); ++first) {
+        if (first < m_visible.size() && m_visible.at(first) == target.at(first)) continue;
+        const int last = first < m_visible.size() ? place.value(m_visible.at(first)) - 1
+                                                  : int(target.size()) - 1;
+        emit rowsAboutToBeInserted(first, last);
+        for (int i = first; i <= last; ++i) m_visible.insert(i, target.at(i));
+        emit rowsInserted(first, last);
+        first = last;
+    }
 }
 
 void Dataset::setCurrent(int row) {
     m_current = row;
-    m_bof = m_eof = m_visible.isEmpty();
-    if (!m_visible.isEmpty()) {
-        m_bof = (row == 0);
-        m_eof = false;
-    }
+    m_eof = m_visible.isEmpty();
     emit currentChanged();
 }
 
@@ -139,28 +216,15 @@ void Dataset::last() {
     requireActive();
     checkBrowse();
     setCurrent(int(m_visible.size()) - 1);
-    m_bof = m_visible.isEmpty();
 }
 
 void Dataset::next() {
     requireActive();
     checkBrowse();
-    if (m_current + 1 < m_visible.size()) {
+    if (m_current + 1 < m_visible.size())
         setCurrent(m_current + 1);
-        m_bof = false;
-    } else {
+    else
         m_eof = true;
-    }
-}
-
-void Dataset::prior() {
-    requireActive();
-    checkBrowse();
-    if (m_current > 0) {
-        setCurrent(m_current - 1);
-    } else {
-        m_bof = true;
-    }
 }
 
 void Dataset::moveTo(int row) {
@@ -168,7 +232,6 @@ void Dataset::moveTo(int row) {
     checkBrowse();
     if (row < 0 || row >= m_visible.size()) return;
     setCurrent(row);
-    m_bof = row == 0;
 }
 
 bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
@@ -246,7 +309,7 @@ void Dataset::post() {
         m_buffer.clear();
         emit stateChanged();
         rebuildVisible();
-        gotoBookmark(after.id);
+        if (gotoBookmark(after.id)) emit rowsUpdated(m_current, m_current);
     }
 }
 
@@ -269,7 +332,13 @@ void Dataset::remove() {
     const int at = m_visible.at(m_current);
     storeDelete(m_rows.at(at));
     const int place = m_current;
+    // The row leaves the view, then the rows.
+    emit rowsAboutToBeRemoved(place, place);
+    m_visible.removeAt(place);
+    for (int& row : m_visible)
+        if (row > at) --row;
     m_rows.removeAt(at);
+    emit rowsRemoved(place, place);
     m_current = -1;
     rebuildVisible();
     if (!m_visible.isEmpty()) setCurrent(std::min(place, int(m_visible.size()) - 1));
@@ -428,11 +497,6 @@ bool Dataset::gotoBookmark(Bookmark mark) {
 
 Table::Table(Database* db, const QString& tableName, QObject* parent)
     : Dataset(db, parent), m_table(tableName) {}
-
-void Table::setTableName(const QString& name) {
-    requireInactive();
-    m_table = name;
-}
 
 void Table::setIndexName(const QString& name) {
     m_index = name;
@@ -714,6 +778,41 @@ static void readOnly(const QString& name) {
 void Query::storeInsert(Row&) { readOnly(objectName()); }
 void Query::storeUpdate(const Row&, Row&) { readOnly(objectName()); }
 void Query::storeDelete(const Row&) { readOnly(objectName()); }
+
+// ------------------------------------------------------------- ScratchQuery
+
+ScratchQuery::ScratchQuery(Query* query) : m_query(query) {
+    if (m_query->m_taken)
+        throw Error(QStringLiteral("La consulta «%1» ya está en uso.").arg(m_query->objectName()));
+    m_query->m_taken = true;
+    m_query->clearSql();
+}
+
+ScratchQuery::ScratchQuery(ScratchQuery&& other) noexcept : m_query(other.m_query) {
+    other.m_query = nullptr;
+}
+
+ScratchQuery::~ScratchQuery() {
+    try {
+        release();
+    } catch (...) {
+        // Closing a query read into memory does not fail; nothing to report.
+    }
+}
+
+void ScratchQuery::release() {
+    if (!m_query) return;
+    Query* q = m_query;
+    m_query = nullptr;
+    q->m_taken = false;
+    q->clearSql();
+}
+
+void ScratchQuery::leaveOpen() {
+    if (!m_query) return;
+    m_query->m_taken = false;
+    m_query = nullptr;
+}
 
 // ----------------------------------------------------------------- MemTable
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 class Database;
 
@@ -49,10 +50,8 @@ public:
 
     void first();
     void next();
-    void prior();
     void last();
     bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
     bool isEmpty() const { return m_visible.isEmpty(); }
     int recordCount() const { return int(m_visible.size()); }
     // 1-based number of the current row; 0 when there is none.
@@ -95,7 +94,6 @@ public:
     void setValue(const QString& field, const QVariant& value);
 
     void setFilter(const QList<Condition>& conditions);
-    QList<Condition> filter() const { return m_filter; }
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
 
@@ -113,8 +111,20 @@ signals:
     void stateChanged();
     // The current row moved (also after open, close and refilter).
     void currentChanged();
-    // The set of visible rows or a row's values changed.
-    void rowsChanged();
+
+    // The visible rows change a step at a time, each step told before and
+    // after, as a grid's model needs it: rows first to last come in or leave,
+    // one row moves to its new place `to`, rows' values change; a reset gives
+    // a whole new set (the rows in another order).
+    void rowsAboutToBeInserted(int first, int last);
+    void rowsInserted(int first, int last);
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved(int first, int last);
+    void rowAboutToBeMoved(int from, int to);
+    void rowMoved(int from, int to);
+    void rowsUpdated(int first, int last);
+    void rowsAboutToBeReset();
+    void rowsReset();
 
 protected:
     struct Row {
@@ -134,9 +144,13 @@ protected:
 
     const QList<Row>& allRows() const { return m_rows; }
     void requireActive() const;
-    void requireInactive() const;
     // Rebuild the visible rows after filter, master or order changed.
     void rebuildVisible();
+    // Takes the visible rows to `target` (indexes into the rows) step by step.
+    void showRows(const QList<int>& target);
+    // Takes the visible rows for which `leaves` holds (given the row's index)
+    // out of the view, run by run.
+    void removeVisible(const std::function<bool(int row)>& leaves);
     static bool sameValue(const QVariant& a, const QVariant& b);
     // -1, 0 or 1 as SQLite orders the two values (Null first).
     static int compareValues(const QVariant& a, const QVariant& b);
@@ -160,7 +174,6 @@ private:
     QList<int> m_visible;  // indexes into m_rows
     int m_current = -1;    // index into m_visible
     bool m_eof = true;
-    bool m_bof = true;
     QVariantList m_buffer;
     Bookmark m_nextId = 1;
     QList<Condition> m_filter;
@@ -176,7 +189,6 @@ class Table : public Dataset {
 public:
     Table(Database* db, const QString& tableName, QObject* parent = nullptr);
     QString tableName() const { return m_table; }
-    void setTableName(const QString& name);
     // Orders the rows by the fields of one of the table's indexes.
     void setIndexName(const QString& name);
     // Limits the fields written through this table to those named, each with
@@ -258,10 +270,38 @@ protected:
     void storeDelete(const Row& row) override;
 
 private:
+    friend class ScratchQuery;
     QStringList m_lines;
     QVariantMap m_params;
     QList<FieldDef> m_resultFields;
     QList<Row> m_resultRows;
+    bool m_taken = false;
+};
+
+// Takes a shared query (the data module's Qayu, Qayu2, Qayuzz, Qtemporal) for
+// one use: closed and cleared when taken, and again when let go, however the
+// scope ends. A query already taken is not taken again: two uses of one query
+// at once would read each other's rows, so the second is an Error naming it.
+class ScratchQuery {
+public:
+    explicit ScratchQuery(Query* query);
+    ~ScratchQuery();
+    ScratchQuery(ScratchQuery&& other) noexcept;
+    ScratchQuery(const ScratchQuery&) = delete;
+    ScratchQuery& operator=(const ScratchQuery&) = delete;
+    ScratchQuery& operator=(ScratchQuery&&) = delete;
+
+    Query* operator->() const { return m_query; }
+    Query& operator*() const { return *m_query; }
+    Query* get() const { return m_query; }
+
+    // Lets the query go now, closed and cleared.
+    void release();
+    // Lets the query go as it stands, open with its rows.
+    void leaveOpen();
+
+private:
+    Query* m_query;
 };
 
 // Rows held in memory only (client datasets): created open and empty from
@@ -274,7 +314,6 @@ public:
     void clearIndexDefs();
     void addIndexDef(const QString& name, const QStringList& fields, bool descending = false);
     void setIndexName(const QString& name);
-    QString indexName() const { return m_indexName; }
 
 protected:
     QList<FieldDef> readFields() override { return m_defs; }

@@ -1,27 +1,24 @@
 #include "grading/Acta6.h"
 
 #include <QCollator>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QLocale>
 #include <algorithm>
 #include <optional>
 #include <tuple>
 
 #include "data/Datos.h"
-#include "grading/Cali00.h"
 #include "grading/Informe6.h"
 #include "grading/Marks.h"
 #include "platform/Dialogs.h"
+#include "report/Boxes.h"
 #include "report/Preview.h"
+#include "report/ReportData.h"
 
 namespace Acta6 {
 
 namespace {
 
-using Report::Band;
-using Report::Font;
-using Report::Frame;
+using namespace Report;
 
 const QString kSeis = QStringLiteral("6");
 // The list always runs to this order number, with blank rows below the pupils.
@@ -35,27 +32,10 @@ std::optional<Sex> sexOf(const QString& sexo) {
     return std::nullopt;
 }
 
-void resetScratch(Query* q) {
-    q->close();
-    q->clearSql();
-}
-
 // ---------------------------------------------------------------- template
 
 // Printable area of A4 landscape with 10 mm margins.
 constexpr double kWidth = ReportUnits::mm(277);
-
-constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr Qt::Alignment kLeftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kRightMiddle = Qt::AlignRight | Qt::AlignVCenter;
-
-Font bold(double px) { return Font::px(px, true); }
-
-Report::TextBox& framed(Report::TextBox& t, unsigned sides = Report::AllSides) {
-    t.frame = Frame::all();
-    t.frame.sides = sides;
-    return t;
-}
 
 // The list's columns: number, name, measure, then per competence and for the
 // final mark a literal cell and a mark cell.
@@ -301,8 +281,7 @@ void Acta_Grabar_alumnos(Counts& counts, const QString& curso, const QString& gr
     for (auto& bySex : counts.enrolled) bySex.fill(0);
     counts.caliCL = counts.caliCM = counts.caliCCT = counts.caliFinal = 0;
 
-    Query* q = DMdatos->Qayu;
-    resetScratch(q);
+    ScratchQuery q(DMdatos->Qayu);
     q->addSql(
         QStringLiteral("select numero,coalesce(ape1,'')||' '||coalesce(ape2,'')||', '||"
                        "coalesce(nomb,'') as alumno, cie,sexo,grupo,medidas from alumnos where"));
@@ -352,19 +331,17 @@ void Acta_Grabar_alumnos(Counts& counts, const QString& curso, const QString& gr
         t->setValue(QStringLiteral("Orden"), k);
         t->post();
     }
-    resetScratch(q);
 }
 
 void Acta_calcular_CALIFICACION(Counts& counts, const QString& cie, const QString& numero) {
-    Query* q = DMdatos->Qayuzz;
-    resetScratch(q);
+    ScratchQuery q(DMdatos->Qayuzz);
     q->addSql(QStringLiteral("select * from puntuacion where numero=:pnumero and cie=:pcie"));
     q->setParam(QStringLiteral(":pnumero"), numero);
     q->setParam(QStringLiteral(":pcie"), cie);
     q->open();
     std::optional<Marks::PupilMarks> marks;
     for (q->first(); !q->eof(); q->next())
-        marks = Marks::pupilMarks([q](const QString& field) -> std::optional<QString> {
+        marks = Marks::pupilMarks([&q](const QString& field) -> std::optional<QString> {
             if (q->isNull(field)) return std::nullopt;
             return q->text(field);
         });
@@ -390,7 +367,6 @@ void Acta_calcular_CALIFICACION(Counts& counts, const QString& cie, const QStrin
         }
         t->post();
     }
-    resetScratch(q);
 }
 
 void Acta_calcular_NO_presentados(Counts& counts, const QString& curso, const QString& grupo) {
@@ -398,19 +374,17 @@ void Acta_calcular_NO_presentados(Counts& counts, const QString& curso, const QS
     counts.total.fill(0);
     counts.totalNotPresented.fill(0);
 
-    Query* a = DMdatos->Qayuzz;
-    resetScratch(a);
+    ScratchQuery a(DMdatos->Qayuzz);
     a->addSql(
         QStringLiteral("select sexo,medidas,numero,cie,curso,grupo from alumnos a where cie is not "
                        "null and cie<>'' and curso=:pcurso and grupo=:pgrupo"));
     a->setParam(QStringLiteral(":pcurso"), curso);
     a->setParam(QStringLiteral(":pgrupo"), grupo);
     a->open();
-    Query* r = DMdatos->Qayu;
     for (a->first(); !a->eof(); a->next()) {
         const std::optional<Sex> s = sexOf(a->text(QStringLiteral("sexo")));
         if (s) ++counts.total[*s];
-        resetScratch(r);
+        ScratchQuery r(DMdatos->Qayu);
         r->addSql(
             QStringLiteral("select cie,ct11,ma11,lc11,le11 from respuestas p where cie=:pcie and "
                            "(ct11 is null or ct11='' or ma11 is null or ma11='' or lc11 is null or "
@@ -424,9 +398,7 @@ void Acta_calcular_NO_presentados(Counts& counts, const QString& curso, const QS
                 if (m != kMeasures) ++counts.notPresented[*s][m];
             }
         }
-        resetScratch(r);
     }
-    resetScratch(a);
 }
 
 void frxacta6GetValue(const ReportValues& values, const Counts& counts, const QString& grupo,
@@ -468,9 +440,9 @@ Report::Document frxacta6(Report::RowSource& rows, const QByteArray& blason,
     return Report::layout({d}, QStringLiteral("Acta de evaluación"));
 }
 
-void BtnActaClick(TFrmCali00& form, ReportValues& values) {
-    const QString grupo = form.Cbgruposx->currentText();
-    if (form.Cbgruposx->currentIndex() == -1 || grupo.isEmpty()) {
+void run(const ReportRequest& request, ReportValues& values, QWidget* owner) {
+    const QString& grupo = request.grupo;
+    if (grupo.isEmpty()) {
         Dialogs::plainMessage(QStringLiteral("Falta el grupo"));
         return;
     }
@@ -479,11 +451,11 @@ void BtnActaClick(TFrmCali00& form, ReportValues& values) {
     dm->Tescudo->open();
     Informe6::readSchool(values, true);
     values.fecha.clear();
-    values.fecha = Informe6::dateSentence(values.localidad, form.DTPFechaB->date());
+    values.fecha = ReportData::dateSentence(values.localidad, request.fecha);
     // The work table is emptied and filled in one transaction: one write to
     // the disk instead of one a row, and nothing half-filled on an error.
     Transaction fill(*dm->BDID);
-    Informe6::emptyTemporal();
+    ReportData::emptyTemporal();
     dm->TTemporal->close();
     dm->TTemporal->open();
 
@@ -494,19 +466,17 @@ void BtnActaClick(TFrmCali00& form, ReportValues& values) {
     fill.commit();
     Acta_calcular_NO_presentados(counts, kSeis, grupo);
 
-    Query* qt = dm->Qtemporal;
-    qt->close();
-    qt->clearSql();
     // In the order of Orden, then in the order the rows were written.
-    qt->addSql(QStringLiteral("select * from temporal order by Orden, rowid"));
-    qt->open();
-    const QByteArray blason = Informe6::shield();
+    ScratchQuery qt = ReportData::openTemporal(QStringLiteral("Orden, rowid"));
+    const QByteArray blason = ReportData::shield();
     Report::DatasetRows rows(*qt);
     const Report::Document doc = frxacta6(rows, blason, [&](const QString& name, QVariant& value) {
         frxacta6GetValue(values, counts, grupo, name, value);
     });
-    ReportPreview::show(doc, &form);
-    // "temporal" keeps the record's rows; the next report empties it first.
+    ReportPreview::show(doc, owner);
+    // "temporal" keeps the record's rows, and Qtemporal its reading of them;
+    // the next report empties and takes them first.
+    qt.leaveOpen();
     dm->Tescudo->close();
 }
 

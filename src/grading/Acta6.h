@@ -6,12 +6,13 @@
 #include <QVariant>
 #include <array>
 
+#include "grading/ReportRequest.h"
 #include "grading/ReportValues.h"
 #include "report/BandLayout.h"
 #include "report/NamedValues.h"
 #include "report/PageModel.h"
 
-class TFrmCali00;
+class QWidget;
 
 // The official record of a 6th-year group: the school and group, the counts
 // of enrolled pupils and of pupils not presented by sex and support measure,
@@ -66,7 +67,10 @@ void frxacta6GetValue(const ReportValues& values, const Counts& counts, const QS
 Report::Document frxacta6(Report::RowSource& rows, const QByteArray& blason,
                           const Report::NamedValues::Handler& getValue);
 
-// The whole run of the record button of the pupil list.
-void BtnActaClick(TFrmCali00& form, ReportValues& values);
+// The run of the pupil list's record button for the request's group ("Falta
+// el grupo" when none is chosen): the school's values and the date sentence
+// into `values`, the group into "temporal", then the record in the preview
+// owned by `owner`. "temporal" keeps the record's rows afterwards.
+void run(const ReportRequest& request, ReportValues& values, QWidget* owner);
 
 }  // namespace Acta6

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 
 #include "platform/Widgets.h"
@@ -21,9 +22,6 @@ struct Value {
     QString text;
     int index = -1;
 };
-
-// Removes leading and trailing characters whose code is 32 or less.
-QString trimmed(const QString& text);
 
 // Point of a choice item: "1" for the key letter, "0" for anything else.
 QString choicePoint(const QString& answer, char key);
@@ -48,6 +46,22 @@ enum Handler : unsigned {
 
 // Which characters may stand in a cell (either case; the cell shows upper case).
 using Rule = std::function<bool(QChar)>;
+
+// A year's cell table as the answer forms read it: its cells in their order,
+// the next item of a cell's section, the characters a cell's kind allows, and
+// the item a list shows for an answer never given.
+template <typename Cell, std::size_t N>
+struct Table {
+    static constexpr int kCount = int(N);
+    using Answers = std::array<Value, N>;
+
+    const std::array<Cell, N>& (*cells)();
+    int (*next)(int index);
+    bool (*accepts)(decltype(Cell::kind) kind, QChar ch);
+    int nullListIndex;
+
+    const Cell& at(int index) const { return cells()[size_t(index)]; }
+};
 
 }  // namespace AnswerCells
 

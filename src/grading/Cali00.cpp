@@ -8,12 +8,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
-#include <QWheelEvent>
+#include <array>
 #include <memory>
 #include <set>
 
@@ -26,33 +25,6 @@
 #include "platform/MemoLimit.h"
 #include "platform/RowIndicator.h"
 #include "platform/Widgets.h"
-
-// ------------------------------------------------------------ CloseUpComboBox
-
-void CloseUpComboBox::showPopup() {
-    m_open = true;
-    QComboBox::showPopup();
-}
-
-void CloseUpComboBox::hidePopup() {
-    const bool wasOpen = m_open;
-    m_open = false;
-    QComboBox::hidePopup();
-    // The list closes before the clicked item is taken: report it once the
-    // event loop turns, when the choice is in.
-    if (wasOpen)
-        QMetaObject::invokeMethod(
-            this, [this] { emit closedUp(); }, Qt::QueuedConnection);
-}
-
-void CloseUpComboBox::wheelEvent(QWheelEvent* event) {
-    // A wheel turned over the page must not change the group unseen.
-    if (!hasFocus()) {
-        event->ignore();
-        return;
-    }
-    QComboBox::wheelEvent(event);
-}
 
 // ------------------------------------------------------------ grid helpers
 
@@ -93,7 +65,7 @@ const QString kTres = QStringLiteral("3");
 
 // ------------------------------------------------------------------ TFrmCali00
 
-TFrmCali00::TFrmCali00(QWidget* parent) : QDialog(parent) {
+TFrmCali00::TFrmCali00(QWidget* parent) : Form(parent, Showing::Every) {
     setObjectName(QStringLiteral("FrmCali00"));
     // No close box: only "SALIR" leaves the list.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -101,7 +73,6 @@ TFrmCali00::TFrmCali00(QWidget* parent) : QDialog(parent) {
     setFixedSize(1023, 734);
     setFont(arialFont(12));
     buildControls();
-    disarmDefaultKeys(this);
 
     connect(DMdatos->Observaciones6, &Dataset::currentChanged, this,
             [this] { runGuarded([this] { loadMemo(); }); });
@@ -217,27 +188,38 @@ QList<int> TFrmCali00::selectedRows() const {
     return QList<int>(rows.begin(), rows.end());
 }
 
-Query* TFrmCali00::courseQuery() const {
-    if (Lcurso->text() == kSeis) return DMdatos->Q6;
-    if (Lcurso->text() == kTres) return DMdatos->Q3;
-    return nullptr;
+Query* TFrmCali00::courseQuery() const { return ::courseQuery(Lcurso->text()); }
+
+ReportRequest TFrmCali00::reportRequest() const {
+    ReportRequest request;
+    request.fecha = DTPFechaB->date();
+    request.curso = Lcurso->text();
+    if (Cbgruposx->currentIndex() != -1) request.grupo = Cbgruposx->currentText();
+    request.ticked = selectedRows();
+    return request;
 }
 
-void TFrmCali00::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // Restoring a minimised window is not a new showing of the list.
-    if (!event->spontaneous()) runShowGuarded(this, [this] { FormShow(); });
+void TFrmCali00::busyChanged(bool busy) {
+    // The controls that could start other work; given back as they were.
+    const std::array<QWidget*, 3> controls{RzGroupBox1, Galu, BtnSalir};
+    for (size_t i = 0; i < controls.size(); ++i) {
+        if (busy) {
+            m_enabledBeforeBusy[i] = controls[i]->isEnabled();
+            controls[i]->setEnabled(false);
+        } else {
+            controls[i]->setEnabled(m_enabledBeforeBusy[i]);
+        }
+    }
 }
 
 void TFrmCali00::done(int result) {
     // Every way out leaves the course queries unfiltered and closed, so the
     // next opening starts from the whole year.
     runGuarded([this] { leaveData(); });
-    QDialog::done(result);
+    Form::done(result);
 }
 
 void TFrmCali00::bindGrid(DataSource* source) {
-    if (m_boundLink) disconnect(m_boundLink);
     m_bound = source;
     source->setColumns({{QStringLiteral("numero"), QString()},
                         {QStringLiteral("norden"), QStringLiteral("Nº. Orden")},
@@ -252,13 +234,6 @@ void TFrmCali00::bindGrid(DataSource* source) {
         Galu->setSelectionModel(selection);
         fresh->deleteLater();
     }
-    // A reset of the model forgets the column layout: lay it out again.
-    m_boundLink = connect(source, &QAbstractItemModel::modelReset, this, [this] {
-        Galu->setColumnHidden(0, true);
-        Galu->setColumnWidth(1, 65);
-        Galu->setColumnWidth(2, 300);
-        Galu->setColumnWidth(3, 45);
-    });
     Galu->setColumnHidden(0, true);
     Galu->setColumnWidth(1, 65);
     Galu->setColumnWidth(2, 300);
@@ -283,9 +258,7 @@ void TFrmCali00::currentRowMoved(int row) {
 }
 
 void TFrmCali00::fillGroups(const QString& curso) {
-    Query* q = DMdatos->Qayu2;
-    q->close();
-    q->clearSql();
+    ScratchQuery q(DMdatos->Qayu2);
     q->addSql(
         QStringLiteral("select distinct grupo from alumnos where grupo is not null and grupo<>'' "
                        "and curso=:pcurso order by grupo"));
@@ -298,8 +271,7 @@ void TFrmCali00::fillGroups(const QString& curso) {
         Cbgruposx->addItem(q->text(QStringLiteral("grupo")));
         q->next();
     }
-    q->close();
-    q->clearSql();
+    q.release();
     // Filling chose the first group by itself: no group is chosen yet.
     Cbgruposx->setCurrentIndex(-1);
 }
@@ -335,6 +307,8 @@ void TFrmCali00::CbgruposxCloseUp() {
     // The group goes in as a value; with no group chosen it is the empty text.
     q->setFilter({{QStringLiteral("grupo"), Cbgruposx->currentText()}});
     q->setFiltered(true);
+    // A new filter is a new list: nothing in it is ticked.
+    Galu->clearSelection();
 }
 
 void TFrmCali00::BtnBorrargrupoClick() {
@@ -342,8 +316,10 @@ void TFrmCali00::BtnBorrargrupoClick() {
         const QSignalBlocker block(Cbgruposx);
         Cbgruposx->setCurrentIndex(-1);
     }
-    if (Lcurso->text() == kSeis) DMdatos->Q6->setFiltered(false);
-    if (Lcurso->text() == kTres) DMdatos->Q3->setFiltered(false);
+    Query* q = courseQuery();
+    if (!q || !q->filtered()) return;
+    q->setFiltered(false);
+    Galu->clearSelection();
 }
 
 void TFrmCali00::BtnCalificarClick() {
@@ -369,9 +345,11 @@ void TFrmCali00::BtnCalificarClick() {
     }
 }
 
-void TFrmCali00::BtnInformeClick() { Informe6::BtnInformeClick(*this, reportValues); }
+void TFrmCali00::BtnInformeClick() {
+    Informe6::run(reportRequest(), reportValues, this, [this](bool busy) { setBusy(busy); });
+}
 
-void TFrmCali00::BtnActaClick() { Acta6::BtnActaClick(*this, reportValues); }
+void TFrmCali00::BtnActaClick() { Acta6::run(reportRequest(), reportValues, this); }
 
 bool TFrmCali00::observationsLive() const {
     return Lcurso->text() == kSeis && DMdatos->Q6->active() && !DMdatos->Q6->isEmpty() &&

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QComboBox>
-#include <QDialog>
 #include <QList>
+#include <array>
 
+#include "grading/ReportRequest.h"
 #include "grading/ReportValues.h"
+#include "platform/CloseUpComboBox.h"
+#include "platform/Form.h"
 
 class QDateEdit;
 class QGroupBox;
@@ -16,29 +18,10 @@ class DataSource;
 class Query;
 class RowIndicator;
 
-// A drop-down list that reports every closing of its list, chosen or not,
-// once the choice (if any) has been taken.
-class CloseUpComboBox : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    void showPopup() override;
-    void hidePopup() override;
-
-signals:
-    void closedUp();
-
-protected:
-    void wheelEvent(QWheelEvent* event) override;
-
-private:
-    bool m_open = false;
-};
-
 // The pupil list of one year. The main window sets its mode (caption, the
 // course code in Lcurso, which controls show, the row check boxes and the
 // grid's width) before running it; every handler reads only the course code.
-class TFrmCali00 : public QDialog {
+class TFrmCali00 : public Form {
     Q_OBJECT
 public:
     explicit TFrmCali00(QWidget* parent = nullptr);
@@ -57,7 +40,11 @@ public:
     // "3" nor "6".
     Query* courseQuery() const;
 
-    void FormShow();
+    // What the report buttons ask of their runs: the report date, the course
+    // code, the chosen group and the ticked rows.
+    ReportRequest reportRequest() const;
+
+    void FormShow() override;
     void CbgruposxCloseUp();
     void BtnBorrargrupoClick();
     void BtnCalificarClick();
@@ -89,8 +76,9 @@ public:
     ReportValues reportValues;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void done(int result) override;
+    // While a run lets window messages through, the list starts no other work.
+    void busyChanged(bool busy) override;
 
 private:
     void buildControls();
@@ -104,8 +92,8 @@ private:
 
     RowIndicator* m_indicator = nullptr;
     DataSource* m_bound = nullptr;
-    QMetaObject::Connection m_boundLink;
     bool m_rowCheckBoxes = false;
+    std::array<bool, 3> m_enabledBeforeBusy{};
     bool m_syncing = false;
     bool m_loadingMemo = false;
     int m_memoLength = 0;

@@ -4,10 +4,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QStyle>
 
-#include "data/Dataset.h"
 #include "data/Datos.h"
 #include "grading/Grabaresultados3.h"
 #include "platform/Guard.h"
@@ -53,7 +51,7 @@ int rowWidth(int first, int count) {
 
 }  // namespace
 
-TFrmcalificar3::TFrmcalificar3(QWidget* parent) : QDialog(parent) {
+TFrmcalificar3::TFrmcalificar3(QWidget* parent) : AnswerFormBase(parent) {
     setObjectName(QStringLiteral("Frmcalificar3"));
     setWindowTitle(QStringLiteral("CALIFICAR  (ALUMNADO  3º  PRIMARIA)"));
     resize(kFormWidth, kFormHeight);
@@ -212,69 +210,12 @@ TFrmcalificar3::TFrmcalificar3(QWidget* parent) : QDialog(parent) {
 
     connectGuarded(BtnGrabar6, &QPushButton::clicked, this, [this] { BtnGrabar6Click(); });
     connectGuarded(BtnSalir, &QPushButton::clicked, this, [this] { BtnSalirClick(); });
-    disarmDefaultKeys(this);
 }
 
-void TFrmcalificar3::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) runShowGuarded(this, [this] { FormShow(); });
-}
-
-void TFrmcalificar3::FormShow() {
-    Table* t = DMdatos->RESPU3;
-    // Only the pupil's own rows are read; the table is closed again however
-    // the loading ends.
-    KeyRange pupil(*t, {{QStringLiteral("numero"), Lnumero3->text()}});
-    if (!t->locate(QStringLiteral("numero"), Lnumero3->text())) return;
-    for (int i = 0; i < kCount; ++i) {
-        const QString field = QLatin1String(cells()[size_t(i)].field);
-        const bool null = t->isNull(field);
-        if (auto* edit = qobject_cast<AnswerEdit*>(cell(i))) {
-            edit->setText(null ? QString() : t->text(field));
-        } else {
-            auto* list = static_cast<AnswerList*>(cell(i));
-            // A mark never given shows as "0"; a text that is no item of the
-            // list shows nothing chosen.
-            list->setCurrentIndex(
-                null ? 0
-                     : list->findText(t->text(field), Qt::MatchExactly | Qt::MatchCaseSensitive));
-        }
-    }
-}
-
-void TFrmcalificar3::colocar_al_principio(const QString& name) {
-    AnswerCells::caretToStart(this, name);
-}
+void TFrmcalificar3::FormShow() { loadAnswers(*DMdatos->RESPU3, Lnumero3->text()); }
 
 void TFrmcalificar3::BtnSalirClick() { close(); }
 
-Answers TFrmcalificar3::answers() const {
-    Answers out;
-    for (int i = 0; i < kCount; ++i) out[size_t(i)] = AnswerCells::valueOf(cell(i));
-    return out;
-}
-
 void TFrmcalificar3::BtnGrabar6Click() {
     Grabar_alumno3(answers(), Lnumero3->text(), Lalu3->text());
-}
-
-void TFrmcalificar3::cellClick(int index) {
-    colocar_al_principio(QLatin1String(cells()[size_t(index)].name));
-}
-
-bool TFrmcalificar3::cellKeyPress(int index, QChar ch) {
-    const Cell& c = cells()[size_t(index)];
-    if (accepts(c.kind, ch)) {
-        // The answer replaces what the cell held; the focus moves on.
-        static_cast<AnswerEdit*>(cell(index))->clear();
-        const int n = next(index);
-        if (n >= 0) {
-            cell(n)->setFocus();
-            colocar_al_principio(QLatin1String(cells()[size_t(n)].name));
-        }
-        return true;
-    }
-    cell(index)->setFocus();
-    colocar_al_principio(QLatin1String(c.name));
-    return false;
 }

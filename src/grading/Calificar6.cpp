@@ -1,7 +1,6 @@
 #include "grading/Calificar6.h"
 
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -43,7 +42,7 @@ void fill(QWidget* w, QPalette::ColorRole role, unsigned color) {
 
 // ------------------------------------------------------------ TFrmcalificar6
 
-TFrmcalificar6::TFrmcalificar6(QWidget* parent) : QDialog(parent) {
+TFrmcalificar6::TFrmcalificar6(QWidget* parent) : AnswerFormBase(parent) {
     setObjectName(QStringLiteral("Frmcalificar6"));
     setWindowTitle(QStringLiteral("CALIFICAR  (ALUMNADO  6º  PRIMARIA)"));
     resize(kFormWidth, kFormHeight);
@@ -170,7 +169,6 @@ TFrmcalificar6::TFrmcalificar6(QWidget* parent) : QDialog(parent) {
     }
     connectGuarded(BtnGrabar6, &QPushButton::clicked, this, [this] { BtnGrabar6Click(); });
     connectGuarded(BtnSalir, &QPushButton::clicked, this, [this] { BtnSalirClick(); });
-    disarmDefaultKeys(this);
 }
 
 AnswerEdit* TFrmcalificar6::makeEdit(int index, QWidget* parent) {
@@ -200,46 +198,12 @@ AnswerList* TFrmcalificar6::makeList(int index, QWidget* parent) {
     return list;
 }
 
-void TFrmcalificar6::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) runShowGuarded(this, [this] { FormShow(); });
-}
-
-void TFrmcalificar6::FormShow() {
-    Table* t = DMdatos->RESPU2;
-    // Only the pupil's own rows are read; the table is closed again however
-    // the loading ends.
-    KeyRange pupil(*t, {{QStringLiteral("numero"), Lnumero6->text()}});
-    if (!t->locate(QStringLiteral("numero"), Lnumero6->text())) return;
-    for (int i = 0; i < kCount; ++i) {
-        const QString field = QLatin1String(cells()[i].field);
-        const QString text = t->isNull(field) ? QString() : t->text(field);
-        if (auto* edit = qobject_cast<AnswerEdit*>(cell(i))) {
-            edit->setText(text);
-        } else {
-            auto* list = static_cast<AnswerList*>(cell(i));
-            // Set from code: emits no activated, so nothing moves.
-            list->setCurrentIndex(
-                text.isEmpty() ? -1
-                               : list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
-        }
-    }
-}
-
-void TFrmcalificar6::colocar_al_principio(const QString& name) {
-    AnswerCells::caretToStart(this, name);
-}
+void TFrmcalificar6::FormShow() { loadAnswers(*DMdatos->RESPU2, Lnumero6->text()); }
 
 void TFrmcalificar6::BtnSalirClick() {
     DMdatos->RESPU2->close();
     DMdatos->Puntu2->close();
     close();
-}
-
-Answers TFrmcalificar6::answers() const {
-    Answers out;
-    for (int i = 0; i < kCount; ++i) out[size_t(i)] = AnswerCells::valueOf(cell(i));
-    return out;
 }
 
 void TFrmcalificar6::Comprobar_grabacion_CT6(QString& veredicto) const {
@@ -281,40 +245,20 @@ void TFrmcalificar6::BtnGrabar6Click() {
 
 void TFrmcalificar6::focusCell(int index) { cell(index)->setFocus(); }
 
-void TFrmcalificar6::cellClick(int index) {
-    colocar_al_principio(QLatin1String(cells()[index].name));
-}
-
-bool TFrmcalificar6::cellKeyPress(int index, QChar ch) {
-    const Cell& c = cells()[index];
-    if (accepts(c.kind, ch)) {
-        static_cast<AnswerEdit*>(cell(index))->clear();
-        const int n = next(index);
-        if (n >= 0) {
-            focusCell(n);
-            colocar_al_principio(QLatin1String(cells()[n].name));
-        }
-        return true;
-    }
-    focusCell(index);
-    colocar_al_principio(QLatin1String(c.name));
-    return false;
-}
-
 bool TFrmcalificar6::cellKeyDown(int index, int virtualKey) {
     const Cell& c = cells()[index];
     if (virtualKey == 37) {
         const int p = previous(index);
         if (p < 0) return false;
         focusCell(p);
-        if (!c.has(LeftKeepsCaret)) colocar_al_principio(QLatin1String(cells()[p].name));
+        if (!c.has(LeftKeepsCaret)) colocar_al_principio(nameOf(p));
         return true;
     }
     if (virtualKey == 39) {
         const int n = c.has(RightStays) ? index : next(index);
         if (n < 0) return false;
         focusCell(n);
-        colocar_al_principio(QLatin1String(cells()[n].name));
+        colocar_al_principio(nameOf(n));
         return true;
     }
     return false;
@@ -322,12 +266,12 @@ bool TFrmcalificar6::cellKeyDown(int index, int virtualKey) {
 
 void TFrmcalificar6::cellKeyUp(int index) {
     focusCell(index);
-    colocar_al_principio(QLatin1String(cells()[index].name));
+    colocar_al_principio(nameOf(index));
 }
 
 void TFrmcalificar6::listChange(int index) {
     const int n = next(index);
     if (n < 0) return;
     focusCell(n);
-    colocar_al_principio(QLatin1String(cells()[n].name));
+    colocar_al_principio(nameOf(n));
 }

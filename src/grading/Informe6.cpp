@@ -1,100 +1,63 @@
 #include "grading/Informe6.h"
 
 #include <QCoreApplication>
-#include <QDateEdit>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QTableView>
-#include <array>
 #include <optional>
+#include <utility>
 
 #include "data/Datos.h"
-#include "grading/Cali00.h"
 #include "grading/Marks.h"
 #include "platform/Dialogs.h"
-#include "platform/Numbers.h"
+#include "report/Boxes.h"
+#include "report/MarkScale.h"
 #include "report/Preview.h"
+#include "report/ReportData.h"
 
 namespace Informe6 {
 
 namespace {
 
-using Report::Band;
-using Report::Font;
-using Report::Frame;
-using Report::LineStyle;
+using namespace Report;
 
 const QString kSeis = QStringLiteral("6");
 const QString kTres = QStringLiteral("3");
 
-// Runs a statement without result rows on a scratch query, leaving it
-// closed and cleared.
-void execScratch(Query* q, const QString& sql) {
-    q->close();
-    q->clearSql();
-    q->addSql(sql);
-    q->execSql();
-    q->close();
-    q->clearSql();
-}
-
-// The controls that could start other work while the run lets window
-// messages through; given back as they were.
-class BusyForm {
+// Tells the asker of a run when it begins and stops letting window messages
+// through; stopping is told once, also when an error passes.
+class Busy {
 public:
-    explicit BusyForm(TFrmCali00& form) : widgets_{form.RzGroupBox1, form.Galu, form.BtnSalir} {
-        for (size_t i = 0; i < widgets_.size(); ++i) {
-            wasEnabled_[i] = widgets_[i]->isEnabled();
-            widgets_[i]->setEnabled(false);
-        }
+    explicit Busy(const BusyHandler& tell) : m_tell(tell) {
+        if (m_tell) m_tell(true);
     }
-    ~BusyForm() { release(); }
+    ~Busy() { release(); }
     void release() {
-        if (released_) return;
-        released_ = true;
-        for (size_t i = 0; i < widgets_.size(); ++i) widgets_[i]->setEnabled(wasEnabled_[i]);
+        if (!m_tell) return;
+        const BusyHandler tell = std::exchange(m_tell, nullptr);
+        tell(false);
     }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
 
 private:
-    std::array<QWidget*, 3> widgets_;
-    std::array<bool, 3> wasEnabled_{};
-    bool released_ = false;
+    BusyHandler m_tell;
 };
 
 // ---------------------------------------------------------------- template
 
 // Layout of the master band, in report units from its top-left corner. The
 // scale runs from kScaleLeft (mark 0) to kScaleRight (mark 10).
-constexpr double kScaleRight = kScaleLeft + 10 * kBarPerPoint;  // 691.63
-constexpr double kWidth = kScaleRight;  // the body is as wide as the scale reaches
+constexpr double kScaleLeft = 313.70;
+constexpr Report::MarkScale kScale(kScaleLeft);
+constexpr double kScaleRight = kScale.x(10);  // 691.63
+constexpr double kWidth = kScaleRight;        // the body is as wide as the scale reaches
 constexpr double kMarkLeft = 262, kMarkWidth = 44;
 constexpr double kRowHeight = 32;
 constexpr double kBarHeight = 21.17;
 constexpr double kObservaWidth = 661, kObservaHeight = 170;
 
-double scaleX(double mark) { return kScaleLeft + mark * kBarPerPoint; }
-
-Font bold(double px) { return Font::px(px, true); }
-
-Report::TextBox& framed(Report::TextBox& t) {
-    t.frame = Frame::all();
-    return t;
-}
-
-constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr Qt::Alignment kLeftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kRightMiddle = Qt::AlignRight | Qt::AlignVCenter;
-
 // "Calificación" over "Numérica" above the mark column, the level codes
 // above their ranges of the scale.
 void scaleHeading(Band& b, double top, double codeSize) {
-    b.text({kMarkLeft - 10, top, kMarkWidth + 20, 11}, QStringLiteral("Calificación"), bold(9),
-           kCentre)
-        .gapY = 0;
-    b.text({kMarkLeft - 10, top + 11, kMarkWidth + 20, 11}, QStringLiteral("Numérica"), bold(9),
-           kCentre)
-        .gapY = 0;
+    Report::MarkScale::caption(b, kMarkLeft - 10, top, kMarkWidth + 20, 11);
     struct Range {
         const char* code;
         double from, to;
@@ -102,17 +65,14 @@ void scaleHeading(Band& b, double top, double codeSize) {
     static const Range ranges[] = {
         {"IN", 0, 5}, {"SU", 5, 6}, {"BI", 6, 7}, {"NT", 7, 9}, {"SB", 9, 10}};
     for (const Range& r : ranges)
-        b.text({scaleX(r.from), top, scaleX(r.to) - scaleX(r.from), 22},
-               QString::fromLatin1(r.code), bold(codeSize), Qt::AlignHCenter | Qt::AlignBottom)
-            .gapY = 0;
+        kScale.levelCode(b, QString::fromLatin1(r.code), r.from, r.to, top, 22, codeSize);
 }
 
 // The frame of a scale of `rows` rows: the level boundaries dotted grey,
 // solid lines at its top, bottom and right end.
 void scaleLines(Band& b, double top, int rows) {
     const double bottom = top + rows * kRowHeight;
-    for (double m : {5.0, 6.0, 7.0, 9.0})
-        b.line({scaleX(m), top}, {scaleX(m), bottom}, Qt::gray, 1, LineStyle::Dot);
+    kScale.levelLines(b, top, bottom);
     b.line({kScaleLeft, top}, {kScaleRight, top});
     b.line({kScaleLeft, bottom}, {kScaleRight, bottom});
     b.line({kScaleRight, top}, {kScaleRight, bottom});
@@ -120,10 +80,7 @@ void scaleLines(Band& b, double top, int rows) {
 
 // A mark's bar: green, a white frame; "---" is no bar, its frame white.
 void bar(Band& b, const QString& name, double rowTop, const QString& mark) {
-    const double width = mark == Marks::kNotSat ? 0 : Numbers::parse(mark) * kBarPerPoint;
-    auto& r = b.rect({kScaleLeft, rowTop + (kRowHeight - kBarHeight) / 2, width, kBarHeight},
-                     QColor(0, 128, 0), Frame::all(0.1, LineStyle::Solid, Qt::white));
-    r.name = name;
+    kScale.bar(b, rowTop, kRowHeight, kBarHeight, mark, 0.1).name = name;
 }
 
 // One row of the scale: its label, its framed mark and its bar.
@@ -153,46 +110,14 @@ const QString kPie = QStringLiteral(
 
 }  // namespace
 
-// ------------------------------------------------------------ date sentence
-
-QString dateSentence(const QString& locality, const QDate& date) {
-    static const char* const months[] = {"enero",      "febrero", "marzo",     "abril",
-                                         "mayo",       "junio",   "julio",     "agosto",
-                                         "septiembre", "octubre", "noviembre", "diciembre"};
-    const QString day = QString::number(date.day());
-    const QString month = QString::fromLatin1(months[date.month() - 1]);
-    const QString year = QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
-    return QStringLiteral("En  ") + locality + QStringLiteral(",  a ") + day +
-           QStringLiteral("  de  ") + month + QStringLiteral("  de  ") + year;
-}
+// ------------------------------------------------------------ the school
 
 void readSchool(ReportValues& values, bool withCode) {
-    values.centro.clear();
-    values.localidad.clear();
-    values.provincia.clear();
-    if (withCode) values.codigo.clear();
-    Query* q = DMdatos->Qayu;
-    q->close();
-    q->clearSql();
-    q->addSql(withCode ? QStringLiteral("select codigo,deno,loca,provi from centro")
-                       : QStringLiteral("select deno,loca,provi from centro"));
-    q->open();
-    for (q->first(); !q->eof(); q->next()) {
-        values.centro = q->text(QStringLiteral("deno"));
-        values.localidad = q->text(QStringLiteral("loca"));
-        values.provincia = q->text(QStringLiteral("provi"));
-        if (withCode) values.codigo = q->text(QStringLiteral("codigo"));
-    }
-    q->close();
-    q->clearSql();
-}
-
-void emptyTemporal() { execScratch(DMdatos->Qayuzz, QStringLiteral("delete from temporal")); }
-
-QByteArray shield() {
-    Table* t = DMdatos->Tescudo;
-    t->first();
-    return t->isEmpty() ? QByteArray() : t->value(QStringLiteral("blason")).toByteArray();
+    const ReportData::School school = ReportData::readSchool();
+    values.centro = school.deno;
+    values.localidad = school.loca;
+    values.provincia = school.provi;
+    if (withCode) values.codigo = school.codigo;
 }
 
 void Frxinfor6GetValue(const ReportValues& values, const QString& name, QVariant& value) {
@@ -364,9 +289,7 @@ void Grabardatos666(const QString& numero) {
     t->setValue(QStringLiteral("sexo"), q6->value(QStringLiteral("sexo")));
     t->setValue(QStringLiteral("cie"), q6->value(QStringLiteral("cie")));
 
-    Query* q = DMdatos->Qayu;
-    q->close();
-    q->clearSql();
+    ScratchQuery q(DMdatos->Qayu);
     q->addSql(QStringLiteral("select * from puntuacion where numero=:pnumero"));
     q->setParam(QStringLiteral(":pnumero"), numero);
     q->open();
@@ -382,14 +305,12 @@ void Grabardatos666(const QString& numero) {
         setMarks(Marks::PupilMarks{});  // every mark "---"
     } else {
         for (q->first(); !q->eof(); q->next()) {
-            setMarks(Marks::pupilMarks([q](const QString& field) -> std::optional<QString> {
+            setMarks(Marks::pupilMarks([&q](const QString& field) -> std::optional<QString> {
                 if (q->isNull(field)) return std::nullopt;
                 return q->text(field);
             }));
             // Only a pupil with points has his observation printed.
-            Query* o = DMdatos->Qayu2;
-            o->close();
-            o->clearSql();
+            ScratchQuery o(DMdatos->Qayu2);
             o->addSql(QStringLiteral("select * from observa6 where numero=:pnumero"));
             o->setParam(QStringLiteral(":pnumero"), q6->text(QStringLiteral("numero")));
             o->open();
@@ -397,13 +318,9 @@ void Grabardatos666(const QString& numero) {
                 if (!o->isNull(QStringLiteral("observa")) &&
                     !o->text(QStringLiteral("observa")).isEmpty())
                     t->setValue(QStringLiteral("observa"), o->value(QStringLiteral("observa")));
-            o->close();
-            o->clearSql();
         }
     }
     t->post();
-    q->close();
-    q->clearSql();
 }
 
 void Grabardatos333(const QString& numero) {
@@ -411,25 +328,25 @@ void Grabardatos333(const QString& numero) {
     Dialogs::plainMessage(QStringLiteral("En preparación"));
 }
 
-void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
+void run(const ReportRequest& request, ReportValues& values, QWidget* owner,
+         const BusyHandler& busyHandler) {
     TDMdatos* dm = DMdatos;
     dm->Tescudo->close();
     dm->Tescudo->open();
     readSchool(values);
     values.fecha.clear();
-    values.fecha = dateSentence(values.localidad, form.DTPFechaB->date());
+    values.fecha = ReportData::dateSentence(values.localidad, request.fecha);
     // The work table is emptied and filled in one transaction: one write to
     // the disk instead of one a row.
     Transaction fill(*dm->BDID);
-    emptyTemporal();
+    ReportData::emptyTemporal();
     dm->TTemporal->close();
     dm->TTemporal->open();
 
-    const QString curso = form.Lcurso->text();
-    Query* course = form.courseQuery();
-    // Taken once: the grid cannot change while the run goes on.
-    const QList<int> ticked = form.selectedRows();
-    BusyForm busy(form);
+    const QString& curso = request.curso;
+    Query* course = courseQuery(curso);
+    const QList<int>& ticked = request.ticked;
+    Busy busy(busyHandler);
     try {
         if (course) course->first();
         QCoreApplication::processEvents();
@@ -459,19 +376,17 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
         busy.release();
 
         if (curso == kSeis) {
-            Query* qt = dm->Qtemporal;
-            qt->close();
-            qt->clearSql();
             // In the order of Orden, then in the order the rows were written.
-            qt->addSql(QStringLiteral("select * from temporal order by Orden, rowid"));
-            qt->open();
-            const QByteArray blason = shield();
+            ScratchQuery qt = ReportData::openTemporal(QStringLiteral("Orden, rowid"));
+            const QByteArray blason = ReportData::shield();
             Report::DatasetRows rows(*qt);
             const Report::Document doc =
                 Frxinfor6(rows, blason, [&values](const QString& name, QVariant& value) {
                     Frxinfor6GetValue(values, name, value);
                 });
-            ReportPreview::show(doc, &form);
+            ReportPreview::show(doc, owner);
+            // Qtemporal keeps the report's rows until the next report takes it.
+            qt.leaveOpen();
         }
     } catch (...) {
         // Whatever failed, no pupil's marks are left behind in the work table.
@@ -479,7 +394,7 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
         fill.rollback();
         try {
             dm->TTemporal->close();
-            emptyTemporal();
+            ReportData::emptyTemporal();
         } catch (...) {
         }
         throw;
@@ -487,7 +402,7 @@ void BtnInformeClick(TFrmCali00& form, ReportValues& values) {
 
     dm->Tescudo->close();
     dm->TTemporal->close();
-    emptyTemporal();
+    ReportData::emptyTemporal();
 }
 
 }  // namespace Informe6

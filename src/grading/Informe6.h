@@ -5,35 +5,21 @@
 #include <QString>
 #include <QVariant>
 
+#include "grading/ReportRequest.h"
 #include "grading/ReportValues.h"
 #include "report/BandLayout.h"
 #include "report/NamedValues.h"
 #include "report/PageModel.h"
 
-class TFrmCali00;
+class QWidget;
 
 // The individual report of the 6th year: one page per ticked pupil, built
 // through the work table "temporal".
 namespace Informe6 {
 
-// One point of a mark is this long on the bar scale (one centimetre).
-inline constexpr double kBarPerPoint = 37.792854;
-// The scale's left edge, from the band's left.
-inline constexpr double kScaleLeft = 313.70;
-
-// "En  Sotoclaro,  a 1  de  mayo  de  2016": the day without a leading zero,
-// the Spanish month name in lower case.
-QString dateSentence(const QString& locality, const QDate& date);
-
-// Clears the school name, locality and province (and, with `withCode`, the
-// school code) and reads them from "centro" (the last row read wins).
+// Sets the school name, locality and province (and, with `withCode`, the
+// school code) from the school's row of "centro".
 void readSchool(ReportValues& values, bool withCode = false);
-
-// Empties the work table "temporal" through the scratch query Qayuzz.
-void emptyTemporal();
-
-// The shield picture of the current row of Tescudo (open); empty when none.
-QByteArray shield();
 
 // The template's value handler: "centro", "LOCALIDAD" and "fecha" (any case)
 // get the school name, the locality and the date sentence; any other name
@@ -52,7 +38,13 @@ void Grabardatos666(const QString& numero);
 // The 3rd-year report is not produced: says so.
 void Grabardatos333(const QString& numero);
 
-// The whole run of the report button of the pupil list.
-void BtnInformeClick(TFrmCali00& form, ReportValues& values);
+// The run of the pupil list's report button: the school's values and the
+// date sentence into `values`, each ticked pupil of the request's course
+// query into "temporal", then the report in the preview owned by `owner`;
+// "temporal" is empty again afterwards. The course query must be open as the
+// list shows it. While the pupils are written, window messages are let
+// through and `busy` is told so.
+void run(const ReportRequest& request, ReportValues& values, QWidget* owner,
+         const BusyHandler& busy = {});
 
 }  // namespace Informe6

@@ -2,43 +2,30 @@
 
 #include <QHash>
 #include <QString>
-#include <cstdint>
 #include <functional>
 #include <optional>
+
+#include "platform/Numbers.h"
 
 // A 6th-year pupil's marks from his item points, their rounding and their
 // literal grades. Plain code: the reports and the tests call it without a
 // database.
-
-// x rounded to n decimals (0 <= n <= 15): x times 10^n taken exactly, rounded
-// to the nearest integer with halves to the even one, divided again. The
-// product is exact for every double, so the result does not depend on the
-// compiler's long double.
-double Redondear(int n, double x);
 
 // The literal grade of a (rounded) mark; an empty text below 0 or above 10.
 QString LiteralNota(double x);
 
 namespace Marks {
 
-// The double nearest to num / den (den != 0), halves to even: a mark's exact
-// value handed to the rounding.
-double nearestDouble(std::int64_t num, std::int64_t den);
-
-// Redondear of the exact value num / den: its nearest double, rounded.
-double roundExact(int n, std::int64_t num, std::int64_t den);
-
 // The text of a rounded mark, with the comma: 6.3 -> "6,3", 7 -> "7".
 QString markText(double rounded);
 
-inline const QString kNotSat = QStringLiteral("---");
 inline const QString kNoLiteral = QStringLiteral("------");
 
 struct Mark {
     bool computed = false;
-    double value = 0;              // the rounded mark
-    QString text = kNotSat;        // "6,2", or "---"
-    QString literal = kNoLiteral;  // LiteralNota of the rounded mark, or "------"
+    double value = 0;                 // the rounded mark
+    QString text = Numbers::kNotSat;  // "6,2", or "---"
+    QString literal = kNoLiteral;     // LiteralNota of the rounded mark, or "------"
 };
 
 struct PupilMarks {
@@ -58,10 +45,5 @@ PointRow rowFromMap(const QHash<QString, QString>& fields);
 // is neither Null nor empty; its items are then read with the comma and
 // added. Throws Error when an item of a sat competence is not a number.
 PupilMarks pupilMarks(const PointRow& row);
-
-enum class Competence { MA, CT, LC, LE };
-
-// The item fields of a competence, in the order in which they are added.
-const QStringList& itemFields(Competence c);
 
 }  // namespace Marks

@@ -32,14 +32,6 @@ QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, QObject* c
 }
 
 // Creates nothing: runs the given dialog modally and destroys it afterwards,
-// also after an error. An error while the dialog is being shown (its show
-// handler threw) ends the modal run; the text reaches the error box.
+// also after an error. (A form whose show handler fails ends its own run: see
+// platform/Form.h.)
 int runModal(std::unique_ptr<QDialog> dialog);
-
-// Call from a form's show handler: runs the body guarded; if it throws, the
-// form's modal run ends (the form is closed once the event loop turns).
-void runShowGuarded(QDialog* form, const std::function<void()>& body);
-
-// A form closes only the way it says: Escape does not reject it and no button
-// is pressed by Enter. Call once after the form's buttons exist.
-void disarmDefaultKeys(QDialog* form);

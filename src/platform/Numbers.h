@@ -18,4 +18,8 @@ std::optional<double> fromText(const QString& text);
 // As fromText, but throws Error naming the text when it is not a number.
 double parse(const QString& text);
 
+// The text of a mark that cannot be given: its competence was not sat, or
+// nobody counts towards the figure.
+inline const QString kNotSat = QStringLiteral("---");
+
 }  // namespace Numbers

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
@@ -13,7 +12,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -21,7 +19,7 @@
 #include <memory>
 
 #include "data/Datos.h"
-#include "grading/Cali00.h"
+#include "platform/CloseUpComboBox.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
@@ -299,7 +297,7 @@ void AluGrid::mousePressEvent(QMouseEvent* event) {
 
 // ------------------------------------------------------------ TFrmalumnos
 
-TFrmalumnos::TFrmalumnos(QWidget* parent) : QDialog(parent) {
+TFrmalumnos::TFrmalumnos(QWidget* parent) : Form(parent) {
     setObjectName(QStringLiteral("Frmalumnos"));
     setWindowTitle(QStringLiteral("ALUMNADO"));
     // Sizeable, with the standard title-bar buttons.
@@ -313,11 +311,9 @@ TFrmalumnos::TFrmalumnos(QWidget* parent) : QDialog(parent) {
     Qetiqueta->setObjectName(QStringLiteral("Qetiqueta"));
 
     buildControls();
-    disarmDefaultKeys(this);
 
     Table* t = talu();
     connect(t, &Dataset::currentChanged, this, [this] { runGuarded([this] { datasetMoved(); }); });
-    connect(DMdatos->DSalu, &QAbstractItemModel::modelReset, this, [this] { layOutColumns(); });
 
     connectGuarded(Galu->selectionModel(), &QItemSelectionModel::currentChanged, this,
                    [this](const QModelIndex& current, const QModelIndex& previous) {
@@ -382,7 +378,8 @@ void TFrmalumnos::buildControls() {
     m_model = new AluModel(this);
     m_model->setSourceModel(DMdatos->DSalu);
     Galu->setModel(m_model);
-    layOutColumns();
+    for (int i = 0; i < int(std::size(kColumns)); ++i) Galu->setColumnWidth(i, kColumns[i].width);
+    Galu->setColumnHidden(0, true);
 
     RGsel = named<QGroupBox>(this, "RGsel");
     RGsel->setTitle(QStringLiteral("SELECCIONAR"));
@@ -498,20 +495,6 @@ void TFrmalumnos::buildControls() {
     P4->setFocusPolicy(Qt::StrongFocus);
 }
 
-void TFrmalumnos::layOutColumns() {
-    // A reset of the model forgets the column layout: lay it out again.
-    for (int i = 0; i < int(std::size(kColumns)); ++i) Galu->setColumnWidth(i, kColumns[i].width);
-    Galu->setColumnHidden(0, true);
-}
-
-void TFrmalumnos::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // Restoring a minimised window is not a new showing of the form.
-    if (m_shown || event->spontaneous()) return;
-    m_shown = true;
-    runShowGuarded(this, [this] { FormShow(); });
-}
-
 void TFrmalumnos::done(int result) {
     bool left = false;
     runGuarded([&] {
@@ -522,7 +505,7 @@ void TFrmalumnos::done(int result) {
     // A pending Orden that cannot be stored keeps the form open, as any
     // other failure does.
     if (!left) return;
-    QDialog::done(result);
+    Form::done(result);
 }
 
 void TFrmalumnos::leaveData() {
@@ -634,17 +617,14 @@ void TFrmalumnos::RGselChanging(int newIndex) {
 void TFrmalumnos::Buscargrupos(const QString& curso) {
     const QSignalBlocker block(Cbgrupos);
     Cbgrupos->clear();
-    Query* q = DMdatos->Qayu;
-    q->close();
-    q->clearSql();
+    ScratchQuery q(DMdatos->Qayu);
     q->addSql(
         QStringLiteral("select distinct grupo from alumnos where curso=:pcurso and grupo is not "
                        "null and grupo<>'' order by grupo"));
     q->setParam(QStringLiteral(":pcurso"), curso);
     q->open();
     for (q->first(); !q->eof(); q->next()) Cbgrupos->addItem(q->text(QStringLiteral("grupo")));
-    q->close();
-    q->clearSql();
+    q.release();
     // Filling chose the first group by itself: none is chosen yet.
     Cbgrupos->setCurrentIndex(-1);
 }
@@ -746,25 +726,18 @@ void TFrmalumnos::BtnBorrarClick() {
     else if (curso == QLatin1String("3"))
         tables = {QStringLiteral("respu3"), QStringLiteral("puntu3")};
 
-    Query* q = DMdatos->Qayu;
     try {
         // The pupil and his results go together or not at all.
         Transaction transaction(*DMdatos->BDID);
-        q->close();
-        q->clearSql();
         for (const QString& table : tables) {
-            q->clearSql();
+            ScratchQuery q(DMdatos->Qayu);
             q->addSql(QStringLiteral("delete from %1 where numero=:pnumero").arg(table));
             q->setParam(QStringLiteral(":pnumero"), key);
             q->execSql();
         }
-        q->close();
-        q->clearSql();
         t->remove();
         transaction.commit();
     } catch (...) {
-        q->close();
-        q->clearSql();
         // Rolled back by now: the rows in memory must show what the file holds.
         try {
             if (t->active()) {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QDialog>
 #include <QGroupBox>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QTableView>
+
+#include "platform/Form.h"
 
 class CloseUpComboBox;
 class QButtonGroup;
@@ -66,13 +67,13 @@ protected:
 // order number of each pupil in his group, the deletion of a pupil with his
 // results, the labels and the group list, and the tutors form. Works on the
 // data module's Talu, which it leaves closed and unfiltered however it closes.
-class TFrmalumnos : public QDialog {
+class TFrmalumnos : public Form {
     Q_OBJECT
 public:
     explicit TFrmalumnos(QWidget* parent = nullptr);
     ~TFrmalumnos() override;
 
-    void FormShow();
+    void FormShow() override;
     void RGselChanging(int newIndex);
     void Buscargrupos(const QString& curso);
     void filtrado(int n);
@@ -126,12 +127,10 @@ public:
     static constexpr unsigned kRGselColor = 14475514;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void done(int result) override;
 
 private:
     void buildControls();
-    void layOutColumns();
     void leaveData();
     void datasetMoved();
     void gridRowChosen(int row);
@@ -140,6 +139,5 @@ private:
 
     QIdentityProxyModel* m_model = nullptr;
     int m_scope = 0;
-    bool m_shown = false;
     bool m_syncing = false;
 };

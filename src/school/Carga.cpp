@@ -14,7 +14,7 @@ QString colorName(unsigned int bgr) { return winColor(bgr).name(); }
 
 }  // namespace
 
-TFrmCarga::TFrmCarga(QWidget* parent) : QDialog(parent) {
+TFrmCarga::TFrmCarga(QWidget* parent) : Form(parent) {
     setObjectName(QStringLiteral("FrmCarga"));
     setWindowTitle(kCaption);
     // No title-bar buttons: only SALIR closes the form.
@@ -62,7 +62,6 @@ TFrmCarga::TFrmCarga(QWidget* parent) : QDialog(parent) {
 
     connectGuarded(RzButton1, &QPushButton::clicked, this, [this] { RzButton1Click(); });
     connectGuarded(BtnSalir, &QPushButton::clicked, this, [this] { BtnSalirClick(); });
-    disarmDefaultKeys(this);
 }
 
 void TFrmCarga::RzButton1Click() {

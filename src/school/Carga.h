@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/Form.h"
+
 // The import form: copies the school and its 3rd- and 6th-year pupils from
 // the school-management database ("Escuela") into the evaluation database.
-class TFrmCarga : public QDialog {
+class TFrmCarga : public Form {
     Q_OBJECT
 public:
     explicit TFrmCarga(QWidget* parent = nullptr);

@@ -1,9 +1,7 @@
 #include "school/Centro.h"
 
 #include <QAbstractItemView>
-#include <QCloseEvent>
 #include <QFocusEvent>
-#include <QShowEvent>
 #include <QStyle>
 #include <QTimer>
 
@@ -11,6 +9,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "platform/Texts.h"
 #include "platform/Widgets.h"
 
 namespace {
@@ -33,15 +32,8 @@ constexpr unsigned kGrabarColor = 11986684;
 
 const QString kCaption = QStringLiteral("Datos del centro");
 
-// Leading and trailing blanks and control characters go, as the saved
-// values must not carry them.
-QString trimmed(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 0x20) ++first;
-    while (last > first && text.at(last - 1).unicode() <= 0x20) --last;
-    return text.mid(first, last - first);
-}
+// The saved values carry no leading or trailing blanks.
+using Texts::trimmed;
 
 void setBackground(QWidget* widget, unsigned bgr) {
     QPalette pal = widget->palette();
@@ -165,7 +157,8 @@ const QStringList& TFrmcentro::numerosProvincia() {
     return numbers;
 }
 
-TFrmcentro::TFrmcentro(QWidget* parent) : QDialog(parent) {
+// Only SALIR closes the form.
+TFrmcentro::TFrmcentro(QWidget* parent) : Form(parent, Showing::First, WindowClose::Refused) {
     setObjectName(QStringLiteral("Frmcentro"));
     setWindowTitle(QStringLiteral("DATOS  DEL  CENTRO"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -245,22 +238,6 @@ TFrmcentro::TFrmcentro(QWidget* parent) : QDialog(parent) {
     cbprov->installEventFilter(this);
     // The list's window hides however it closes: chosen, Escape or a click elsewhere.
     cbprov->view()->window()->installEventFilter(this);
-    disarmDefaultKeys(this);
-}
-
-void TFrmcentro::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_shown || event->spontaneous()) return;
-    m_shown = true;
-    runShowGuarded(this, [this] { FormShow(); });
-}
-
-// Only SALIR closes the form; a close asked by the window system is refused.
-void TFrmcentro::closeEvent(QCloseEvent* event) {
-    if (event->spontaneous())
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
 }
 
 bool TFrmcentro::eventFilter(QObject* watched, QEvent* event) {
@@ -285,7 +262,7 @@ bool TFrmcentro::eventFilter(QObject* watched, QEvent* event) {
         // Once the list has let go of the focus.
         QTimer::singleShot(0, this, [this] { runGuarded([this] { cbprovCloseUp(); }); });
     }
-    return QDialog::eventFilter(watched, event);
+    return Form::eventFilter(watched, event);
 }
 
 void TFrmcentro::FormShow() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QComboBox>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +8,8 @@
 #include <QStringList>
 #include <QValidator>
 #include <QWidget>
+
+#include "platform/Form.h"
 
 // Limits what the user types into an edit to a length, and turns what he types
 // to upper case where asked. A longer text set from code (a value loaded from
@@ -51,7 +52,7 @@ private:
 };
 
 // The school form: shows and stores the one row of the table "centro".
-class TFrmcentro : public QDialog {
+class TFrmcentro : public Form {
     Q_OBJECT
 public:
     explicit TFrmcentro(QWidget* parent = nullptr);
@@ -68,7 +69,7 @@ public:
     QPushButton* Btnacceder;
     QWidget* p1;
 
-    void FormShow();
+    void FormShow() override;
     void BtnaccederClick();
     void BtnSalirClick();
     void cbprovEnter();
@@ -82,10 +83,5 @@ public:
     static const QStringList& numerosProvincia();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    bool m_shown = false;
 };

@@ -4,19 +4,18 @@
 #include <memory>
 
 #include "data/Datos.h"
-#include "grading/Cali00.h"
-#include "grading/Informe6.h"
+#include "platform/CloseUpComboBox.h"
 #include "platform/Dialogs.h"
+#include "report/Boxes.h"
 #include "report/Preview.h"
+#include "report/ReportData.h"
 #include "school/Alumnos.h"
 
 namespace Etiquetas {
 
 namespace {
 
-using Report::Band;
-using Report::Font;
-using Report::Frame;
+using namespace Report;
 using ReportUnits::mm;
 
 const QString kTodos = QStringLiteral("1");
@@ -25,7 +24,7 @@ const QString kGrupo = QStringLiteral("3");
 
 // "temporal" read back by year and group, each in the order its rows were
 // written.
-const QString kReadBack = QStringLiteral("select * from temporal order by curso,grupo,Orden,rowid");
+const QString kReadBack = QStringLiteral("curso,grupo,Orden,rowid");
 
 // The pupils with a year and a group, narrowed to the selection; the year
 // and group are bound.
@@ -41,11 +40,6 @@ void addSelection(Query& q, const QString& scope, const QString& curso, const QS
         q.addSql(QStringLiteral(" and %1grupo=:pgrupo").arg(prefix));
         q.setParam(QStringLiteral(":pgrupo"), grupo);
     }
-}
-
-void resetQuery(Query* q) {
-    q->close();
-    q->clearSql();
 }
 
 // A row that cannot be stored is reported and left out; the run goes on
@@ -77,11 +71,6 @@ Selection selectionOf(const TFrmalumnos& form) {
 bool viewEmpty() {
     const Table* t = DMdatos->Talu;
     return !t->active() || t->isEmpty();
-}
-
-Report::TextBox& framed(Report::TextBox& t) {
-    t.frame = Frame::all();
-    return t;
 }
 
 }  // namespace
@@ -129,8 +118,7 @@ void RzButton1Click(TFrmalumnos& form) {
     if (viewEmpty()) return;
     const Selection sel = selectionOf(form);
     TDMdatos* dm = DMdatos;
-    Query* q = form.Qetiqueta;
-    resetQuery(q);
+    ScratchQuery q(form.Qetiqueta);
     q->addSql(
         QStringLiteral("SELECT c.codigo,a.cie,a.grupo,a.curso,a.numero,a.norden FROM alumnos a, "
                        "centro c"));
@@ -142,7 +130,7 @@ void RzButton1Click(TFrmalumnos& form) {
     // Emptied and filled in one transaction: one write to the disk instead of
     // one a label.
     Transaction fill(*dm->BDID);
-    Informe6::emptyTemporal();
+    ReportData::emptyTemporal();
     Table* t = dm->TTemporal;
     t->close();
     t->open();
@@ -161,16 +149,12 @@ void RzButton1Click(TFrmalumnos& form) {
     t->open();
     q->close();
 
-    Query* qt = dm->Qtemporal;
-    resetQuery(qt);
-    qt->addSql(kReadBack);
-    qt->open();
+    ScratchQuery qt = ReportData::openTemporal(kReadBack);
     Report::DatasetRows rows(*qt);
     ReportPreview::show(frxETIQUETA(rows), &form);
 
-    resetQuery(qt);
-    Informe6::emptyTemporal();
-    resetQuery(q);
+    qt.release();
+    ReportData::emptyTemporal();
 }
 
 // ------------------------------------------------------------------ list
@@ -178,8 +162,6 @@ void RzButton1Click(TFrmalumnos& form) {
 Report::Document frxlistado(Report::RowSource& rows) {
     const Font f10 = Font::pt(10, true);
     const Font f9 = Font::pt(9, true);
-    constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
-    constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
     Report::PageDesign d;  // A4 portrait, 10 mm margins
     d.pageHeader = [&](Band& b) {
@@ -187,9 +169,10 @@ Report::Document frxlistado(Report::RowSource& rows) {
         b.text({mm(10), 0, mm(13), mm(6)}, QStringLiteral("Curso:"), f10,
                Qt::AlignRight | Qt::AlignVCenter);
         b.text({mm(23), 0, mm(54), mm(6)},
-               rows.text(QStringLiteral("curso")) + QStringLiteral("º de PRIMARIA"), f10, kLeft)
+               rows.text(QStringLiteral("curso")) + QStringLiteral("º de PRIMARIA"), f10,
+               kLeftMiddle)
             .name = QStringLiteral("Curso");
-        b.text({mm(77), 0, mm(16), mm(6)}, QStringLiteral("GRUPO:"), f10, kLeft);
+        b.text({mm(77), 0, mm(16), mm(6)}, QStringLiteral("GRUPO:"), f10, kLeftMiddle);
         b.text({mm(93), 0, mm(8), mm(6)}, rows.text(QStringLiteral("grupo")), f10, kCentre).name =
             QStringLiteral("Grupo");
         const struct {
@@ -229,7 +212,7 @@ Report::Document frxlistado(Report::RowSource& rows) {
         for (const auto& c : cells) {
             const QString field = QString::fromLatin1(c.field);
             auto& t = framed(b.text({mm(c.from), 0, mm(c.to - c.from), mm(6)}, rows.text(field),
-                                    c.small ? f9 : f10, c.left ? kLeft : kCentre));
+                                    c.small ? f9 : f10, c.left ? kLeftMiddle : kCentre));
             t.name = field;
             if (c.left) t.gapX = mm(1);
         }
@@ -244,21 +227,19 @@ void BtnListadoClick(TFrmalumnos& form) {
     // Emptied and filled in one transaction: one write to the disk instead of
     // one a pupil.
     Transaction fill(*dm->BDID);
-    Informe6::emptyTemporal();
+    ReportData::emptyTemporal();
     Table* t = dm->TTemporal;
     t->close();
     t->open();
 
-    Query* groups = dm->Qayu;
-    resetQuery(groups);
+    ScratchQuery groups(dm->Qayu);
     groups->addSql(QStringLiteral("Select distinct curso, grupo from alumnos"));
     addSelection(*groups, sel.scope, sel.curso, sel.grupo, QString());
     groups->addSql(QStringLiteral(" order by curso,grupo"));
     groups->open();
 
-    Query* pupils = dm->Qayu2;
     for (groups->first(); !groups->eof(); groups->next()) {
-        resetQuery(pupils);
+        ScratchQuery pupils(dm->Qayu2);
         // A Null part of the name joins as an empty text.
         pupils->addSql(QStringLiteral(
             "SELECT coalesce(ape1,'')||' '||coalesce(ape2,'')||', '||coalesce(nomb,'') as "
@@ -282,16 +263,10 @@ void BtnListadoClick(TFrmalumnos& form) {
     fill.commit();
     t->close();
 
-    Query* qt = dm->Qtemporal;
-    resetQuery(qt);
-    qt->addSql(kReadBack);
-    qt->open();
+    ScratchQuery qt = ReportData::openTemporal(kReadBack);
     Report::DatasetRows rows(*qt);
     ReportPreview::show(frxlistado(rows), &form);
     // The list's rows stay in "temporal" until the next run empties it.
-    resetQuery(qt);
-    resetQuery(groups);
-    resetQuery(pupils);
 }
 
 }  // namespace Etiquetas

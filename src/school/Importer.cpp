@@ -1,7 +1,5 @@
 #include "school/Importer.h"
 
-#include <sqlite3.h>
-
 #include <QHash>
 #include <QLocale>
 #include <QSqlError>
@@ -110,8 +108,6 @@ private:
     QHash<QString, qint64> m_rows;
 };
 
-qint64 lastRowid(Database& db) { return sqlite3_last_insert_rowid(db.handle()); }
-
 void copySchools(Database& db, QSqlDatabase& source, Importer::Result& result) {
     const auto w = widths(db, QStringLiteral("centro"));
     QSqlQuery q(source);
@@ -137,7 +133,7 @@ void copySchools(Database& db, QSqlDatabase& source, Importer::Result& result) {
             db.exec(QStringLiteral("INSERT INTO centro (codigo, deno, loca, provi, correo, domi, "
                                    "telefono) VALUES (?,?,?,?,?,?,?)"),
                     values);
-            index.add(values.at(0), lastRowid(db));
+            index.add(values.at(0), db.lastInsertRowid());
         }
         ++result.schools;
     }
@@ -207,7 +203,7 @@ void copyPupils(Database& db, QSqlDatabase& source, Importer::Result& result) {
                     QStringLiteral("INSERT INTO alumnos (numero, norden, ape1, ape2, nomb, sexo, "
                                    "curso, grupo, cie) VALUES (?,?,?,?,?,?,?,?,?)"),
                     values);
-                index.add(values.at(0), lastRowid(db));
+                index.add(values.at(0), db.lastInsertRowid());
             }
             ++result.pupils;
         }
@@ -236,15 +232,15 @@ Importer::Result Importer::run(TDMdatos& dm, QSqlDatabase& source) {
     dm.Talu->close();
     try {
         Transaction tx(db);
-        dm.Qayu->clearSql();
-        dm.Qayu->addSql(QStringLiteral("delete from centro"));
-        dm.Qayu->execSql();
-        dm.Qayu->clearSql();
+        {
+            ScratchQuery q(dm.Qayu);
+            q->addSql(QStringLiteral("delete from centro"));
+            q->execSql();
+        }
         copySchools(db, source, result);
         copyPupils(db, source, result);
         tx.commit();
     } catch (...) {
-        dm.Qayu->clearSql();
         dm.Tcentro->close();
         dm.Talu->close();
         throw;

@@ -1,13 +1,13 @@
 #include "school/Tutores.h"
 
-#include <QCloseEvent>
 #include <QPushButton>
 #include <QStyle>
 
 #include "platform/Colors.h"
 #include "platform/Guard.h"
+#include "platform/Widgets.h"
 
-TFrmTutores::TFrmTutores(QWidget* parent) : QDialog(parent) {
+TFrmTutores::TFrmTutores(QWidget* parent) : Form(parent, Showing::First, WindowClose::Refused) {
     setObjectName(QStringLiteral("FrmTutores"));
     setWindowTitle(QStringLiteral("Tutores de los grupos"));
     // No title-bar buttons: only SALIR closes it.
@@ -17,11 +17,7 @@ TFrmTutores::TFrmTutores(QWidget* parent) : QDialog(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, winColor(16508618));
     setPalette(pal);
-
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(12);
-    font.setBold(true);
-    setFont(font);
+    setFont(arialFont(12));
 
     BtnSalir = new QPushButton(QStringLiteral("SALIR"), this);
     BtnSalir->setObjectName(QStringLiteral("BtnSalir"));
@@ -29,15 +25,6 @@ TFrmTutores::TFrmTutores(QWidget* parent) : QDialog(parent) {
     BtnSalir->setLayoutDirection(Qt::RightToLeft);
     BtnSalir->setGeometry(860, 616, 130, 40);
     connectGuarded(BtnSalir, &QPushButton::clicked, this, [this] { BtnSalirClick(); });
-    disarmDefaultKeys(this);
 }
 
 void TFrmTutores::BtnSalirClick() { done(QDialog::Rejected); }
-
-void TFrmTutores::closeEvent(QCloseEvent* event) {
-    // A close asked by the window system is refused: only SALIR closes it.
-    if (event->spontaneous())
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}

@@ -8,8 +8,9 @@
 #include <optional>
 
 #include "data/Datos.h"
-#include "grading/Marks.h"
+#include "data/ItemFields.h"
 #include "platform/Numbers.h"
+#include "platform/Rounding.h"
 
 namespace Infocen {
 
@@ -78,8 +79,8 @@ std::optional<Frac> add(const std::optional<Frac>& a, const std::optional<Frac>&
 // One decimal: the exact value's nearest double rounded, or the double
 // arithmetic's result when the exact value is out of reach.
 QString oneDecimal(const std::optional<Frac>& exact, double approx) {
-    const double r = exact ? Marks::roundExact(1, exact->num, exact->den) : Redondear(1, approx);
-    return Marks::markText(r);
+    const double r = exact ? Rounding::roundExact(1, exact->num, exact->den) : Redondear(1, approx);
+    return Numbers::toText(r);
 }
 
 // The first line of a set's statement, with or without the pupil's group.
@@ -114,9 +115,9 @@ QString secondLine(Set set, bool group) {
     return s;
 }
 
-double sumItems(const Query* q, Marks::Competence c, double start) {
+double sumItems(const Query* q, ItemFields::Competence c, double start) {
     double s = start;
-    for (const QString& f : Marks::itemFields(c)) s += Numbers::parse(q->text(f));
+    for (const QString& f : ItemFields::of(c)) s += Numbers::parse(q->text(f));
     return s;
 }
 
@@ -127,19 +128,19 @@ QString groupMark(const QString& grupo, Set set, const std::function<QString(con
 }  // namespace
 
 QString competenceMark(double sum, std::int64_t n, int items) {
-    if (n < 1) return Marks::kNotSat;
+    if (n < 1) return Numbers::kNotSat;
     return oneDecimal(term(sum, n, items, 10), sum / (double(n) * items) * 10);
 }
 
 QString languageMark(double lc, double le, std::int64_t n) {
-    if (n < 1) return Marks::kNotSat;
+    if (n < 1) return Numbers::kNotSat;
     const double dn = double(n);
     return oneDecimal(add(term(lc, n, 36, 6), term(le, n, 17, 4)),
                       lc / (dn * 36) * 6 + le / (dn * 17) * 4);
 }
 
 QString finalMark(const Sums& ma, const Sums& ct, const Sums& lengua) {
-    if (ma.n < 1 || ct.n < 1 || lengua.n < 1) return Marks::kNotSat;
+    if (ma.n < 1 || ct.n < 1 || lengua.n < 1) return Numbers::kNotSat;
     const auto exact = add(add(add(term(ma.ma, ma.n, 35, 3), term(ct.ct, ct.n, 40, 3)),
                                term(lengua.lc, lengua.n, 36, 12, 5)),
                            term(lengua.le, lengua.n, 17, 8, 5));
@@ -154,8 +155,7 @@ double RedondearValor(int n, double x) { return Redondear(n, x); }
 Sums sumSet(Query* q, Set set, const std::optional<QString>& grupo, bool withGrupoColumn,
             bool leaveOpen) {
     const bool group = grupo.has_value();
-    q->close();
-    q->clearSql();
+    ScratchQuery taken(q);
     q->addSql(firstLine(withGrupoColumn));
     q->addSql(secondLine(set, group));
     if (group) q->setParam(QStringLiteral(":pgrupo"), *grupo);
@@ -165,21 +165,18 @@ Sums sumSet(Query* q, Set set, const std::optional<QString>& grupo, bool withGru
     for (q->first(); !q->eof(); q->next()) {
         switch (set) {
             case Set::Matematicas:
-                s.ma = sumItems(q, Marks::Competence::MA, s.ma);
+                s.ma = sumItems(q, ItemFields::Competence::MA, s.ma);
                 break;
             case Set::Ciencias:
-                s.ct = sumItems(q, Marks::Competence::CT, s.ct);
+                s.ct = sumItems(q, ItemFields::Competence::CT, s.ct);
                 break;
             case Set::Lengua:
-                s.lc = sumItems(q, Marks::Competence::LC, s.lc);
-                s.le = sumItems(q, Marks::Competence::LE, s.le);
+                s.lc = sumItems(q, ItemFields::Competence::LC, s.lc);
+                s.le = sumItems(q, ItemFields::Competence::LE, s.le);
                 break;
         }
     }
-    if (!leaveOpen) {
-        q->close();
-        q->clearSql();
-    }
+    if (leaveOpen) taken.leaveOpen();
     return s;
 }
 

@@ -1,37 +1,35 @@
 #include "schoolreport/InformeCentro.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QStyle>
 #include <algorithm>
 #include <utility>
 
 #include "data/DataSource.h"
 #include "data/Datos.h"
-#include "grading/Marks.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/MemoLimit.h"
 #include "platform/Numbers.h"
+#include "platform/Rounding.h"
 #include "platform/Widgets.h"
+#include "report/Boxes.h"
+#include "report/MarkScale.h"
 #include "report/Preview.h"
+#include "report/ReportData.h"
 #include "schoolreport/Infocen.h"
 
 namespace InformeCentro {
 
 namespace {
 
-using Report::Band;
-using Report::Font;
-using Report::Frame;
-using Report::LineStyle;
+using namespace Report;
 using ReportUnits::cm;
 
 constexpr unsigned kBannerFill = 15790320;  // grey
@@ -48,13 +46,7 @@ constexpr double kRow = cm(0.7);
 constexpr double kBarHeight = cm(0.56);
 constexpr double kHeading = 28;  // "Calificación / Numérica" and the level codes
 
-constexpr double scaleX(double mark) { return kZero + mark * kBarPerPoint; }
-
-constexpr Qt::Alignment kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr Qt::Alignment kLeftMiddle = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kRightMiddle = Qt::AlignRight | Qt::AlignVCenter;
-
-Font bold(double px) { return Font::px(px, true); }
+constexpr Report::MarkScale kScale(kZero);
 
 const QString kTitulo = QStringLiteral("INFORME  FINAL  DEL  CENTRO");
 const QString kSubtitulo = QStringLiteral(
@@ -90,16 +82,14 @@ void schoolHeading(Band& b, double top, const Report::NamedValues& values) {
 }
 
 void banner(Band& b, double top) {
-    auto& t = b.text({0, top, kWidth, 30}, QStringLiteral("RESULTADOS  DE  LA  EVALUACIÓN"),
-                     bold(16), kCentre);
-    t.frame = Frame::all();
+    auto& t = framed(b.text({0, top, kWidth, 30}, QStringLiteral("RESULTADOS  DE  LA  EVALUACIÓN"),
+                            bold(16), kCentre));
     t.fill = winColor(kBannerFill);
     t.name = QStringLiteral("Resultados");
 }
 
 Report::TextBox& nivel(Band& b, double top, const QString& text, const QString& name) {
-    auto& t = b.text({0, top, kWidth, 22}, text, bold(13).setItalic(), kLeftMiddle);
-    t.frame = Frame::all();
+    auto& t = framed(b.text({0, top, kWidth, 22}, text, bold(13).setItalic(), kLeftMiddle));
     t.fill = winColor(kNivelFill);
     t.gapX = 6;
     t.name = name;
@@ -109,17 +99,10 @@ Report::TextBox& nivel(Band& b, double top, const QString& text, const QString& 
 // "Calificación" over "Numérica" above the mark boxes, the level codes above
 // the scale.
 void heading(Band& b, double top) {
-    b.text({kMarkLeft - 12, top, kMarkWidth + 24, 13}, QStringLiteral("Calificación"), bold(9),
-           kCentre)
-        .gapY = 0;
-    b.text({kMarkLeft - 12, top + 13, kMarkWidth + 24, 13}, QStringLiteral("Numérica"), bold(9),
-           kCentre)
-        .gapY = 0;
+    Report::MarkScale::caption(b, kMarkLeft - 12, top, kMarkWidth + 24, 13);
     const auto code = [&](const char* text, double from, double to) {
-        auto& t = b.text({scaleX(from), top, scaleX(to) - scaleX(from), kHeading},
-                         QString::fromLatin1(text), bold(14), Qt::AlignHCenter | Qt::AlignBottom);
-        t.gapY = 0;
-        t.name = QStringLiteral("Nivel") + QString::fromLatin1(text);
+        kScale.levelCode(b, QString::fromLatin1(text), from, to, top, kHeading, 14).name =
+            QStringLiteral("Nivel") + QString::fromLatin1(text);
     };
     code("IN", 0.2, 4.5);
     static const std::pair<const char*, double> codes[] = {
@@ -129,21 +112,16 @@ void heading(Band& b, double top) {
 
 // The bar of a mark: green, a white frame, starting at zero; "---" is none.
 Report::Rect& bar(Band& b, const QString& name, double rowTop, const QString& mark) {
-    const bool none = mark == Marks::kNotSat;
-    const double width = none ? 0 : Numbers::parse(mark) * kBarPerPoint;
+    auto& r = kScale.bar(b, rowTop, kRow, kBarHeight, mark, 0.5);
     // A bar of no width is not filled: a painter would leave a green hairline.
-    auto& r = b.rect({kZero, rowTop + (kRow - kBarHeight) / 2, width, kBarHeight},
-                     width > 0 ? QColor(0, 128, 0) : QColor(),
-                     Frame::all(0.5, LineStyle::Solid, Qt::white));
+    if (!(r.rect.width() > 0)) r.fill = QColor();
     r.name = name;
     return r;
 }
 
 Report::TextBox& markBox(Band& b, double rowTop, const QString& mark, const QString& name,
                          unsigned sides) {
-    auto& t = b.text({kMarkLeft, rowTop, kMarkWidth, kRow}, mark, bold(13), kCentre);
-    t.frame = Frame::all();
-    t.frame.sides = sides;
+    auto& t = framed(b.text({kMarkLeft, rowTop, kMarkWidth, kRow}, mark, bold(13), kCentre), sides);
     t.gapX = t.gapY = 0;
     t.name = name;
     return t;
@@ -181,11 +159,10 @@ void competenceChart(Band& b, double top, const Report::RowSource& row,
         bar(b, barNames[i], y, mark);
     }
     const double bottom = rows + 5 * kRow;
-    for (double m : {5.0, 6.0, 7.0, 9.0})
-        b.line({scaleX(m), rows}, {scaleX(m), bottom}, Qt::gray, 1, LineStyle::Dot);
-    b.line({scaleX(10), rows}, {scaleX(10), bottom});
-    b.line({kMarkLeft, rows}, {scaleX(10), rows});
-    b.line({kMarkLeft, bottom}, {scaleX(10), bottom});
+    kScale.levelLines(b, rows, bottom);
+    b.line({kScale.x(10), rows}, {kScale.x(10), bottom});
+    b.line({kMarkLeft, rows}, {kScale.x(10), rows});
+    b.line({kMarkLeft, bottom}, {kScale.x(10), bottom});
 }
 
 // The school's final mark and those of up to eight groups.
@@ -217,22 +194,22 @@ void finalChart(Band& b, double top, const Report::RowSource& row) {
             caption.font.color = Qt::white;
             box.font.color = Qt::white;
             box.frame.color = Qt::white;
-            bar(b, barName, y, Marks::kNotSat);
+            bar(b, barName, y, Numbers::kNotSat);
         } else {
             bar(b, barName, y, nota);
             dotted = 0.7 * (k + 1) * kBarPerPoint;
         }
     }
 
-    b.line({kMarkLeft, rows}, {scaleX(10), rows});
-    b.line({scaleX(10), rows}, {scaleX(10), rows + cm(3.5)});
-    b.line({kMarkLeft, rows + 4 * kRow}, {scaleX(10), rows + 4 * kRow});
-    b.line({kMarkLeft, rows + 5 * kRow}, {scaleX(10), rows + 5 * kRow});
+    b.line({kMarkLeft, rows}, {kScale.x(10), rows});
+    b.line({kScale.x(10), rows}, {kScale.x(10), rows + cm(3.5)});
+    b.line({kMarkLeft, rows + 4 * kRow}, {kScale.x(10), rows + 4 * kRow});
+    b.line({kMarkLeft, rows + 5 * kRow}, {kScale.x(10), rows + 5 * kRow});
     static const std::pair<const char*, double> dottedLines[] = {
         {"lineaSOB", 9.0}, {"LineaNT", 7.0}, {"LineaBI", 6.0}, {"LineaSU", 5.0}};
     for (const auto& [name, at] : dottedLines)
-        b.line({scaleX(at), rows}, {scaleX(at), rows + dotted}, Qt::gray, 1, LineStyle::Dot).name =
-            QString::fromLatin1(name);
+        b.line({kScale.x(at), rows}, {kScale.x(at), rows + dotted}, Qt::gray, 1, LineStyle::Dot)
+            .name = QString::fromLatin1(name);
 }
 
 Report::Picture& shield(Band& b, const QByteArray& blason) {
@@ -301,9 +278,8 @@ Report::Document FrxCentro6(Report::RowSource& centro, Report::RowSource& grupos
     };
     groups.summary = [&](Band& b) {
         // The observations are kept by the form, not printed: the box only.
-        auto& t = b.text({(kWidth - cm(17.5)) / 2, cm(0.3), cm(17.5), cm(4.5)},
-                         QStringLiteral("OBSERVACIONES:"), Font::px(13));
-        t.frame = Frame::all();
+        auto& t = framed(b.text({(kWidth - cm(17.5)) / 2, cm(0.3), cm(17.5), cm(4.5)},
+                                QStringLiteral("OBSERVACIONES:"), Font::px(13)));
         t.gapX = 6;
         t.gapY = 4;
         t.name = QStringLiteral("Observaciones");
@@ -326,25 +302,27 @@ const QString kTres = QStringLiteral("3");
 // however the run ends, so that an error does not leave it claiming work.
 class Processing {
 public:
-    explicit Processing(QLabel* label) : label_(label) {
-        label_->show();
-        label_->repaint();
+    explicit Processing(QLabel* label) : m_label(label) {
+        m_label->show();
+        m_label->repaint();
     }
     ~Processing() { end(); }
     void end() {
-        if (!label_) return;
-        label_->hide();
-        label_->repaint();
-        label_ = nullptr;
+        if (!m_label) return;
+        m_label->hide();
+        m_label->repaint();
+        m_label = nullptr;
     }
 
 private:
-    QLabel* label_;
+    QLabel* m_label;
 };
 
 }  // namespace
 
-TFrmInformeCentro::TFrmInformeCentro(QWidget* parent) : QDialog(parent) {
+// Only SALIR closes the form.
+TFrmInformeCentro::TFrmInformeCentro(QWidget* parent)
+    : Form(parent, Showing::First, WindowClose::Refused) {
     setObjectName(QStringLiteral("FrmInformeCentro"));
     setWindowTitle(QStringLiteral("INFORME DE CENTRO"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -425,7 +403,6 @@ TFrmInformeCentro::TFrmInformeCentro(QWidget* parent) : QDialog(parent) {
     connectGuarded(BtnInfocentro, &QPushButton::clicked, this, [this] { BtnInfocentroClick(); });
     connectGuarded(BtnSalir, &QPushButton::clicked, this, [this] { BtnSalirClick(); });
     connectGuarded(RzButton2, &QPushButton::clicked, this, [this] { RzButton2Click(); });
-    disarmDefaultKeys(this);
 }
 
 TFrmInformeCentro::~TFrmInformeCentro() = default;
@@ -453,25 +430,10 @@ void TFrmInformeCentro::paintItem(int index, bool chosen) {
     RGcursosItems[index]->setPalette(pal);
 }
 
-void TFrmInformeCentro::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (m_shown || event->spontaneous()) return;
-    m_shown = true;
-    runShowGuarded(this, [this] { FormShow(); });
-}
-
-// Only SALIR closes the form; a close asked by the window system is refused.
-void TFrmInformeCentro::closeEvent(QCloseEvent* event) {
-    if (event->spontaneous())
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
-}
-
 void TFrmInformeCentro::done(int result) {
     // However the form ends, typing not saved with GRABAR is dropped.
     TObservacentro->close();
-    QDialog::done(result);
+    Form::done(result);
 }
 
 void TFrmInformeCentro::locateCourse(int index) {
@@ -553,21 +515,10 @@ void TFrmInformeCentro::BtnInfocentroClick() {
     escudo->close();
     escudo->open();
     try {
-        deno.clear();
-        loca.clear();
-        codi.clear();
-        Query* q = dm->Qayu;
-        q->close();
-        q->clearSql();
-        q->addSql(QStringLiteral("select codigo,deno,loca,provi from centro"));
-        q->open();
-        for (q->first(); !q->eof(); q->next()) {
-            deno = q->text(QStringLiteral("deno"));
-            loca = q->text(QStringLiteral("loca"));
-            codi = q->text(QStringLiteral("codigo"));
-        }
-        q->close();
-        q->clearSql();
+        const ReportData::School school = ReportData::readSchool();
+        deno = school.deno;
+        loca = school.loca;
+        codi = school.codigo;
 
         Matematicas6();
         Ciencias6();
@@ -593,9 +544,7 @@ void TFrmInformeCentro::BtnInfocentroClick() {
         grupos->setIndexName(QStringLiteral("yomo"));
 
         // The groups in ascending order, as every group list of the program.
-        Query* qg = dm->Qayuzz;
-        qg->close();
-        qg->clearSql();
+        ScratchQuery qg(dm->Qayuzz);
         qg->addSql(
             QStringLiteral("select distinct grupo from alumnos where curso='6' and grupo<>'' and "
                            "grupo is not null order by grupo"));
@@ -627,14 +576,10 @@ void TFrmInformeCentro::BtnInfocentroClick() {
             grupos->setValue(QStringLiteral("CLGLOBAL"), len);
             grupos->post();
         }
-        qg->close();
-        qg->clearSql();
+        qg.release();
         processing.end();
 
-        escudo->first();
-        const QByteArray blason = escudo->isEmpty()
-                                      ? QByteArray()
-                                      : escudo->value(QStringLiteral("blason")).toByteArray();
+        const QByteArray blason = ReportData::shield();
         Report::DatasetRows centroRows(*centro);
         Report::DatasetRows grupoRows(*grupos);
         const Report::Document doc = InformeCentro::FrxCentro6(

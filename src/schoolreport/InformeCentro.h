@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDialog>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include "platform/Form.h"
 #include "report/BandLayout.h"
 #include "report/NamedValues.h"
 #include "report/PageModel.h"
@@ -23,9 +23,6 @@ class Table;
 // row of CDScentro and the group rows of CDScentrogrupo.
 namespace InformeCentro {
 
-// One point of mark on the bar scales, in report units.
-inline constexpr double kBarPerPoint = 37.792854;
-
 // Page 1 (the school and up to eight groups) and the group pages, one block
 // per group row, with the observations box after the last one. The rows are
 // read by field name (any case); [deno], [codi] and [loca] are asked of
@@ -37,7 +34,7 @@ Report::Document FrxCentro6(Report::RowSource& centro, Report::RowSource& grupos
 
 // The school report form: keeps the school's observations per course and
 // prints the school report.
-class TFrmInformeCentro : public QDialog {
+class TFrmInformeCentro : public Form {
     Q_OBJECT
 public:
     explicit TFrmInformeCentro(QWidget* parent = nullptr);
@@ -62,7 +59,7 @@ public:
     int RGcursosItemIndex() const;
     void setRGcursosItemIndex(int index);
 
-    void FormShow();
+    void FormShow() override;
     // Always lets the change happen.
     bool RGcursosChanging(int newIndex);
     void RzButton2Click();
@@ -82,17 +79,12 @@ public:
 
     void done(int result) override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void paintItem(int index, bool chosen);
     void locateCourse(int index);
     void loadMemo();
     void memoEdited();
 
-    bool m_shown = false;
     int m_itemIndex = -1;
     bool m_loadingMemo = false;
     int m_memoLength = 0;

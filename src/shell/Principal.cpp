@@ -349,13 +349,14 @@ qint64 TFrmPrincipal::FileSizeNEW(const QString& path) {
 void TFrmPrincipal::TBenviarClick() {
     if (m_busy) return;
     // The last coded row of "centro" names the school.
-    auto* q = DMdatos->Qayu;
-    q->clearSql();
-    q->addSql(QStringLiteral("select codigo from centro where codigo is not null and codigo<>''"));
-    q->open();
     QString codigo;
-    for (q->first(); !q->eof(); q->next()) codigo = q->text(QStringLiteral("codigo"));
-    q->clearSql();
+    {
+        ScratchQuery q(DMdatos->Qayu);
+        q->addSql(
+            QStringLiteral("select codigo from centro where codigo is not null and codigo<>''"));
+        q->open();
+        for (q->first(); !q->eof(); q->next()) codigo = q->text(QStringLiteral("codigo"));
+    }
     // The code names the local archive and the remote file: only letters and
     // digits may reach a path.
     if (codigo.isEmpty() || !Send::codigoValido(codigo)) {

@@ -1,7 +1,9 @@
 #include <sqlite3.h>
 
+#include <QAbstractItemModelTester>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QtTest>
 
 #include "data/DatabaseKey.h"
@@ -57,6 +59,8 @@ private slots:
     void componentsStartClosedAndMemTablesOpenEmpty();
     void namesMatchWithoutRegardToCase();
     void scratchQueryLeftOpenIsClosedByNextUse();
+    void scratchQueryIsClearedWhenTakenAndLetGo();
+    void scratchQueryTakenTwiceIsAnError();
     void textsAreCutToTheFieldWidth();
     void nullStaysNull();
     void pupilNameKeepsItsPartsWhenOneIsNull();
@@ -68,6 +72,8 @@ private slots:
     void compactKeepsData();
     void keyRangeReadsOnlyThatKey();
     void indexOrderPutsNullFirst();
+    void gridModelFollowsEachStep();
+    void gridModelOfDetailAndNewOrder();
 };
 
 void TestData::deliveredDatabaseIsEncryptedAndHoldsItsRows() {
@@ -431,6 +437,77 @@ void TestData::scratchQueryLeftOpenIsClosedByNextUse() {
     QCOMPARE(q->integer("uno"), 1);
 }
 
+void TestData::scratchQueryIsClearedWhenTakenAndLetGo() {
+    TestEnv env;
+    env.addPupil("1", "6", "A", 1);
+    Query* q = DMdatos->Qayu;
+    const auto cleared = [q] { return !q->active() && q->sql().isEmpty(); };
+    q->addSql("SELECT numero FROM alumnos");
+    q->setParam("pcurso", "6");
+    q->open();
+    {
+        ScratchQuery taken(q);
+        // Taking it drops what an earlier use left, parameters included.
+        QVERIFY(cleared());
+        taken->addSql("SELECT count(*) AS n FROM alumnos WHERE curso = :pcurso");
+        QVERIFY_THROWS_EXCEPTION(Error, taken->open());
+        taken->setParam("pcurso", "6");
+        taken->open();
+        QCOMPARE(taken->integer("n"), 1);
+    }
+    QVERIFY(cleared());
+
+    // An error that passes through the scope lets the query go all the same.
+    try {
+        ScratchQuery taken(q);
+        taken->addSql("SELECT numero FROM alumnos");
+        taken->open();
+        taken->text("nada");
+        QFAIL("no error");
+    } catch (const Error&) {
+    }
+    QVERIFY(cleared());
+
+    // Left open, the rows stay for their reader, and the next use takes it.
+    {
+        ScratchQuery taken(q);
+        taken->addSql("SELECT numero FROM alumnos");
+        taken->open();
+        taken.leaveOpen();
+    }
+    QVERIFY(q->active());
+    QCOMPARE(q->text("numero"), QString("1"));
+    ScratchQuery next(q);
+    QVERIFY(cleared());
+}
+
+void TestData::scratchQueryTakenTwiceIsAnError() {
+    TestEnv env;
+    env.addPupil("1", "6", "A", 1);
+    env.addPupil("2", "6", "A", 2);
+    ScratchQuery outer(DMdatos->Qayu);
+    outer->addSql("SELECT numero FROM alumnos ORDER BY numero");
+    outer->open();
+    outer->next();
+    {
+        // Another query may be taken meanwhile.
+        ScratchQuery other(DMdatos->Qayu2);
+        other->addSql("SELECT 1 AS uno");
+        other->open();
+    }
+    try {
+        ScratchQuery inner(DMdatos->Qayu);
+        QFAIL("the query was taken twice");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains("Qayu"), qPrintable(e.message()));
+    }
+    // The first use goes on where it was.
+    QVERIFY(outer->active());
+    QCOMPARE(outer->text("numero"), QString("2"));
+    outer.release();
+    ScratchQuery again(DMdatos->Qayu);
+}
+
 void TestData::textsAreCutToTheFieldWidth() {
     TestEnv env;
     auto* t = DMdatos->Talu;
@@ -617,6 +694,115 @@ void TestData::indexOrderPutsNullFirst() {
     for (const auto& r : sqlite) expected.append(r.value(0).toString());
     QCOMPARE(order, expected);
     QCOMPARE(order, QStringList({"e", "b", "f", "d", "c", "a"}));
+}
+
+namespace {
+
+// The first column of every row a grid's model shows.
+QStringList shownRows(const QAbstractItemModel& model) {
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r) out << model.index(r, 0).data().toString();
+    return out;
+}
+
+}  // namespace
+
+// The grid's model follows a table step by step, with row signals that a
+// model checker accepts; a grid keeps its columns through every step.
+void TestData::gridModelFollowsEachStep() {
+    TestEnv env;
+    env.addPupil("6b", "6", "A", 2);
+    env.addPupil("6a", "6", "A", 1);
+    env.addPupil("3a", "3", "A", 1);
+    env.addPupil("6c", "6", "B", 1);
+    Table* t = DMdatos->Talu;
+    DataSource* model = DMdatos->DSalu;
+    model->setColumns({{"numero", QString()}, {"norden", "Orden"}});
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTableView view;
+    view.setModel(model);
+    view.setColumnWidth(1, 123);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy moves(model, &QAbstractItemModel::rowsMoved);
+
+    t->open();
+    QCOMPARE(shownRows(*model), QStringList({"3a", "6a", "6b", "6c"}));
+    t->setFilter({{"curso", "6"}, {"grupo", "A"}});
+    t->setFiltered(true);
+    QCOMPARE(shownRows(*model), QStringList({"6a", "6b"}));
+    t->setFiltered(false);
+    QCOMPARE(shownRows(*model), QStringList({"3a", "6a", "6b", "6c"}));
+
+    // A post that changes a row's place in the order moves it; the current
+    // row goes with it.
+    QVERIFY(t->locate("numero", "6a"));
+    t->edit();
+    t->setValue("norden", 3);
+    t->post();
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(shownRows(*model), QStringList({"3a", "6b", "6a", "6c"}));
+    QCOMPARE(model->index(t->currentRow(), 1).data().toString(), QString("3"));
+
+    t->insert();
+    for (const auto& [field, value] : {std::pair{"numero", "6d"}, {"curso", "6"}, {"grupo", "A"}})
+        t->setValue(field, value);
+    t->setValue("norden", 2);
+    t->post();
+    QCOMPARE(shownRows(*model), QStringList({"3a", "6b", "6d", "6a", "6c"}));
+    QVERIFY(t->locate("numero", "6b"));
+    t->remove();
+    QCOMPARE(shownRows(*model), QStringList({"3a", "6d", "6a", "6c"}));
+
+    // Rows written and deleted behind the table show once it is read again.
+    DMdatos->BDID->exec("DELETE FROM alumnos WHERE numero = '3a'");
+    DMdatos->BDID->exec("UPDATE alumnos SET norden = 7 WHERE numero = '6c'");
+    env.addPupil("6e", "6", "B", 8);
+    t->refresh();
+    QCOMPARE(shownRows(*model), QStringList({"6d", "6a", "6c", "6e"}));
+    QCOMPARE(model->index(2, 1).data().toString(), QString("7"));
+
+    t->close();
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(view.columnWidth(1), 123);
+}
+
+// A detail's rows follow its master's moves in steps as well; a new order of
+// the whole set is the one reset.
+void TestData::gridModelOfDetailAndNewOrder() {
+    TestEnv env;
+    env.addPupil("61", "6", "A", 1);
+    env.addPupil("62", "6", "A", 2);
+    DMdatos->BDID->exec(
+        "INSERT INTO Observa6 (numero, observa) VALUES ('61', 'uno'), "
+        "('62', 'dos')");
+    DataSource* detail = DMdatos->DSobserva6;
+    detail->setColumns({{"observa", QString()}});
+    QAbstractItemModelTester detailTester(detail,
+                                          QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy detailResets(detail, &QAbstractItemModel::modelReset);
+    DMdatos->Q6->open();
+    DMdatos->Observaciones6->open();
+    QCOMPARE(shownRows(*detail), QStringList({"uno"}));
+    DMdatos->Q6->next();
+    QCOMPARE(shownRows(*detail), QStringList({"dos"}));
+    QCOMPARE(detailResets.count(), 0);
+
+    MemTable* m = DMdatos->CDScentrogrupo;
+    DataSource grid(m);
+    grid.setColumns({{"GRUPO", QString()}});
+    QAbstractItemModelTester gridTester(&grid,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (const auto& [orden, grupo] : {std::pair{1, "B"}, {2, "C"}, {3, "A"}}) {
+        m->insert();
+        m->setValue("orden", orden);
+        m->setValue("GRUPO", grupo);
+        m->post();
+    }
+    QCOMPARE(shownRows(grid), QStringList({"B", "C", "A"}));
+    m->addIndexDef("porGrupo", {"GRUPO"});
+    m->setIndexName("porGrupo");
+    QCOMPARE(shownRows(grid), QStringList({"A", "B", "C"}));
 }
 
 QTEST_MAIN(TestData)

@@ -1,27 +1,34 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
-#include <QTest>
-#include <memory>
 
 #include "data/Datos.h"
-#include "grading/Cali00.h"
-#include "grading/Cali00Setup.h"
+#include "grading/ReportRequest.h"
 
-// What the tests of the 6th-year reports share: the pupil list that opens
-// them, the school, the work table. Point rows come from support/PointRows.h.
+// What the tests of the 6th-year reports share: the course query a run
+// reads, the request, the school, the work table. Point rows come from
+// support/PointRows.h.
 namespace Reports6 {
 
-// The pupil list as it opens for the 6th-year reports, or for the 3rd year.
-inline std::unique_ptr<TFrmCali00> openList(bool thirdYear = false) {
-    auto form = std::make_unique<TFrmCali00>();
-    if (thirdYear)
-        setUpCalificar3(form.get());
-    else
-        setUpInformes6(form.get());
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
-    return form;
+// The course query as the pupil list shows it: open, with the group filter
+// when one is given.
+inline Query* openCourse(const QString& curso = QStringLiteral("6"), const QString& grupo = {}) {
+    Query* q = courseQuery(curso);
+    q->close();
+    q->setFiltered(false);
+    q->open();
+    if (!grupo.isEmpty()) {
+        q->setFilter({{QStringLiteral("grupo"), grupo}});
+        q->setFiltered(true);
+    }
+    return q;
+}
+
+// A request of the list dated 1 May 2016.
+inline ReportRequest request(const QList<int>& ticked, const QString& grupo = {},
+                             const QString& curso = QStringLiteral("6")) {
+    return {QDate(2016, 5, 1), curso, grupo, ticked};
 }
 
 inline void setSchool() {

@@ -1,30 +1,24 @@
-#include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QTest>
-#include <memory>
 
 #include "Reports6.h"
 #include "data/Database.h"
 #include "data/Datos.h"
 #include "grading/Acta6.h"
-#include "grading/Cali00.h"
-#include "grading/Cali00Setup.h"
-#include "grading/Informe6.h"
-#include "platform/Dialogs.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
+#include "report/ReportData.h"
 #include "support/PageText.h"
 #include "support/PointRows.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TextInk.h"
 
 using PageText::textOf;
 using Report::Document;
 using Report::Page;
-using Reports6::openList;
+using Reports6::request;
 using Reports6::setSchool;
 using Reports6::temporalRows;
 
@@ -88,13 +82,11 @@ void addGroup() {
     addAnswers("CIE10", null, null, null, null);
 }
 
-void chooseGroup(TFrmCali00& f, const QString& grupo) {
-    f.Cbgruposx->setCurrentIndex(f.Cbgruposx->findText(grupo));
-}
-
-// One press of the record button; the document it showed.
-Document runRecord(TFrmCali00& f) {
-    f.BtnActa->click();
+// One run of the record for the request, as the list asks for it; the
+// document it showed.
+Document runRecord(const ReportRequest& request, ReportValues* values = nullptr) {
+    ReportValues own;
+    Acta6::run(request, values ? *values : own, nullptr);
     const QList<Document> docs = ReportPreview::takeRecorded();
     if (docs.size() != 1) return {};
     return docs.first();
@@ -127,7 +119,7 @@ Document recordWith(const QHash<QString, QString>& values) {
                               {"loca", "Sotoclaro"},       {"provi", "VALDEMORA"},
                               {"codi", "42001234"},        {"grupo", "A"}};
     v.insert(values);
-    v.insert("fecha", Informe6::dateSentence(v["loca"], QDate(2016, 9, 15)));
+    v.insert("fecha", ReportData::dateSentence(v["loca"], QDate(2016, 9, 15)));
     Report::ListRows rows({{{"Orden", "1"},
                             {"alumno", v["alumno"]},
                             {"medidas", "ACS"},
@@ -150,7 +142,7 @@ class TestActa6 : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        Dialogs::takeShown();
+        ScriptedDialogs::takeShown();
         ReportPreview::setRecording(true);
     }
     void cleanup() { ReportPreview::setRecording(false); }
@@ -241,12 +233,9 @@ void TestActa6::groupRecord() {
     TestEnv env;
     setSchool();
     addGroup();
-    auto f = openList();
-    QVERIFY(f);
-    f->DTPFechaB->setDate(QDate(2016, 5, 1));
-    chooseGroup(*f, "6A");
-    const Document doc = runRecord(*f);
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    ReportValues values;
+    const Document doc = runRecord(request({}, "6A"), &values);
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QVERIFY(!doc.pages.empty());
     for (const Page& p : doc.pages) QCOMPARE(p.orientation, QPageLayout::Landscape);
 
@@ -312,7 +301,7 @@ void TestActa6::groupRecord() {
             ++signatures;
         }
     QCOMPARE(signatures, 4);
-    QCOMPARE(f->reportValues.codigo, QStringLiteral("45000123"));
+    QCOMPARE(values.codigo, QStringLiteral("45000123"));
 }
 
 // What the run leaves in "temporal" and which components stay open.
@@ -320,13 +309,9 @@ void TestActa6::temporalAfterRun() {
     TestEnv env;
     setSchool();
     addGroup();
-    auto f = openList();
-    QVERIFY(f);
-    chooseGroup(*f, "6A");
     int rowsWhileShown = -1;
     ReportPreview::setRecording(true, [&](const Document&) { rowsWhileShown = temporalRows(); });
-    f->BtnActa->click();
-    QCOMPARE(ReportPreview::takeRecorded().size(), 1);
+    QVERIFY(!runRecord(request({}, "6A")).pages.empty());
     QCOMPARE(rowsWhileShown, 30);
     QCOMPARE(temporalRows(), 30);
     QVERIFY(DMdatos->TTemporal->active());
@@ -372,10 +357,7 @@ void TestActa6::groupSizes() {
                      "Uno", "Nombre", i % 2 ? "M" : "H", "PA");
         tx.commit();
     }
-    auto f = openList();
-    QVERIFY(f);
-    chooseGroup(*f, "6C");
-    const Document doc = runRecord(*f);
+    const Document doc = runRecord(request({}, "6C"));
     const QList<QStringList> rows = printedRows(doc);
     QCOMPARE(rows.size(), std::max(pupils, 30));
     for (int i = 0; i < rows.size(); ++i) {
@@ -405,17 +387,15 @@ void TestActa6::noGroupChosen() {
     addGroup();
     DMdatos->BDID->exec(
         QStringLiteral("INSERT INTO temporal (Orden, alumno) VALUES (1, 'previo')"));
-    auto f = openList();
-    QVERIFY(f);
-    QCOMPARE(f->Cbgruposx->currentIndex(), -1);
-    f->BtnActa->click();
-    const auto shown = Dialogs::takeShown();
+    ReportValues values;
+    Acta6::run(request({}), values, nullptr);
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QStringLiteral("Falta el grupo"));
     QVERIFY(ReportPreview::takeRecorded().isEmpty());
     QCOMPARE(temporalRows(), 1);
     QVERIFY(!DMdatos->Tescudo->active());
-    QVERIFY(f->reportValues.codigo.isEmpty());
+    QVERIFY(values.codigo.isEmpty());
 }
 
 // The 3rd-year list prints the 6th-year group of the chosen name.
@@ -426,10 +406,7 @@ void TestActa6::thirdYearMode() {
     addPupil("300002", "3", "B", "CIE32", "Tercero", "Dos", "Luis", "H", "RE");
     addPupil("600001", "6", "A", "CIE61", "Sexto", "Uno", "Marta", "M", "AA");
     PointRows::add("600001", 35, 40, 36, 17, "CIE61");
-    auto f = openList(true);
-    QVERIFY(f);
-    chooseGroup(*f, "A");
-    Document doc = runRecord(*f);
+    Document doc = runRecord(request({}, "A", "3"));
     QList<QStringList> rows = printedRows(doc);
     QCOMPARE(rows.size(), 30);
     QCOMPARE(rows[0].at(1), QStringLiteral("Sexto Uno, Marta"));
@@ -438,8 +415,7 @@ void TestActa6::thirdYearMode() {
     QCOMPARE(textOf(doc.pages.front(), "caliFinal"), QStringLiteral("1"));
 
     // No 6th-year group B: 30 blank rows, empty counts, positive counts "0".
-    chooseGroup(*f, "B");
-    doc = runRecord(*f);
+    doc = runRecord(request({}, "B", "3"));
     rows = printedRows(doc);
     QCOMPARE(rows.size(), 30);
     for (int i = 0; i < 30; ++i) {
@@ -458,11 +434,8 @@ void TestActa6::pressedTwice() {
     TestEnv env;
     setSchool();
     addGroup();
-    auto f = openList();
-    QVERIFY(f);
-    chooseGroup(*f, "6A");
-    const Document one = runRecord(*f);
-    const Document two = runRecord(*f);
+    const Document one = runRecord(request({}, "6A"));
+    const Document two = runRecord(request({}, "6A"));
     QCOMPARE(one.pages.size(), two.pages.size());
     for (size_t i = 0; i < one.pages.size(); ++i)
         QCOMPARE(one.pages[i].texts(), two.pages[i].texts());
@@ -485,11 +458,9 @@ void TestActa6::exportedPdf() {
                  i % 7 == 0 ? QVariant("PA") : QVariant("X"));
         PointRows::add(numero, 10 + i, 14 + i, 12 + i * 0.5, 5 + (i % 12), "CIEX" + numero);
     }
-    auto f = openList();
-    QVERIFY(f);
-    f->DTPFechaB->setDate(QDate(2016, 6, 15));
-    chooseGroup(*f, "6A");
-    const Document doc = runRecord(*f);
+    ReportRequest june = request({}, "6A");
+    june.fecha = QDate(2016, 6, 15);
+    const Document doc = runRecord(june);
     QCOMPARE(printedRows(doc).size(), 30);
     const QString path = QDir::temp().filePath(QStringLiteral("tolvaner-acta6.pdf"));
     Report::exportPdf(doc, path);

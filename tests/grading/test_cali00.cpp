@@ -16,7 +16,10 @@
 #include "grading/Cali00Setup.h"
 #include "grading/Calificar3.h"
 #include "grading/Calificar6.h"
-#include "platform/Dialogs.h"
+#include "report/Preview.h"
+#include "support/FormRun.h"
+#include "support/PageText.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -156,6 +159,8 @@ private slots:
     void thirdYearAnswerFormGetsCurrentPupil();
     void ticksAreTheSelection();
     void selectedRowsAreYellow();
+    void reportButtonsAskForWhatTheListShows();
+    void loadingErrorReturnsToTheMainWindow();
 };
 
 void TestCali00::modes_data() {
@@ -457,7 +462,7 @@ void TestCali00::thirdYearHasNoObservations() {
     QCOMPARE(f->MEMO6->toPlainText(), QString());
     f->RzButton1->click();
     QCOMPARE(observations(), (QList<QVariantList>{{"600001", "uno"}}));
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestCali00::emptyListDoesNothing_data() {
@@ -492,7 +497,7 @@ void TestCali00::emptyListDoesNothing() {
     typeInMemo(*f, "nadie");
     f->RzButton1->click();
     QVERIFY(observations().isEmpty());
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestCali00::answerFormGetsCurrentPupil() {
@@ -516,7 +521,7 @@ void TestCali00::answerFormGetsCurrentPupil() {
     QVERIFY(f->findChildren<TFrmcalificar6*>().isEmpty());
     QCOMPARE(currentNumero(), QStringLiteral("600004"));
     QCOMPARE(f->Galu->currentIndex().row(), 3);
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestCali00::thirdYearAnswerFormGetsCurrentPupil() {
@@ -537,7 +542,7 @@ void TestCali00::thirdYearAnswerFormGetsCurrentPupil() {
     QCOMPARE(seen, (QStringList{"CIE" + numero, numero.right(1), numero}));
     QVERIFY(f->findChildren<TFrmcalificar3*>().isEmpty());
     QCOMPARE(DMdatos->Q3->text(QStringLiteral("numero")), numero);
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestCali00::ticksAreTheSelection() {
@@ -590,6 +595,60 @@ void TestCali00::selectedRowsAreYellow() {
         }
     QVERIFY(cellColour(0, 2) != QColor(Qt::yellow));
     QVERIFY(cellColour(2, 2) != QColor(Qt::yellow));
+}
+
+// The report buttons ask their runs for what the list shows: its date, its
+// chosen group and its ticked pupils in the list's order; while the pupils
+// are written the list starts no other work.
+void TestCali00::reportButtonsAskForWhatTheListShows() {
+    TestEnv env;
+    addPupils(env);
+    ReportPreview::setRecording(true);
+    auto f = openList(Mode::Informes6);
+    QVERIFY(f);
+    f->DTPFechaB->setDate(QDate(2016, 5, 20));
+    clickTick(*f, 2);
+    clickTick(*f, 0);
+    QList<bool> enabledWhileWriting;
+    QTimer::singleShot(0, f.get(), [&] {
+        for (QWidget* w : {static_cast<QWidget*>(f->RzGroupBox1), static_cast<QWidget*>(f->Galu),
+                           static_cast<QWidget*>(f->BtnSalir)})
+            enabledWhileWriting << w->isEnabled();
+    });
+    f->BtnInforme->click();
+    QList<Report::Document> docs = ReportPreview::takeRecorded();
+    QCOMPARE(docs.size(), 1);
+    QCOMPARE(docs.first().pages.size(), size_t(2));
+    QCOMPARE(PageText::textOf(docs.first().pages[0], "cie"), QStringLiteral("CIE600001"));
+    QCOMPARE(PageText::textOf(docs.first().pages[1], "cie"), QStringLiteral("CIE600003"));
+    QVERIFY(PageText::textOf(docs.first().pages[0], "fecha").endsWith("a 20  de  mayo  de  2016"));
+    QCOMPARE(enabledWhileWriting, (QList<bool>{false, false, false}));
+    QVERIFY(!f->busy());
+    QVERIFY(f->RzGroupBox1->isEnabled() && f->Galu->isEnabled() && f->BtnSalir->isEnabled());
+
+    // The record asks for the chosen group, and says when there is none.
+    f->BtnActa->click();
+    const auto shown = ScriptedDialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, QStringLiteral("Falta el grupo"));
+    chooseGroup(*f, "6B");
+    f->BtnActa->click();
+    docs = ReportPreview::takeRecorded();
+    QCOMPARE(docs.size(), 1);
+    QCOMPARE(PageText::textOf(docs.first().pages[0], "Grupo"), QStringLiteral("Grupo: 6B"));
+    ReportPreview::setRecording(false);
+}
+
+// The pupil list of a damaged file closes itself: the run that opened it ends
+// and the error shows, also while the error box lets the message loop turn.
+void TestCali00::loadingErrorReturnsToTheMainWindow() {
+    TestEnv env;
+    DMdatos->BDID->exec(QStringLiteral("DROP TABLE alumnos"));
+    auto f = std::make_unique<TFrmCali00>();
+    setUp(f.get(), Mode::Informes6);
+    const QString wrong =
+        FormRun::endsWithItsLoadingError(std::move(f), QStringLiteral("no such table"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_MAIN(TestCali00)

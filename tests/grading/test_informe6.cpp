@@ -1,31 +1,26 @@
-#include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QTableView>
 #include <QTest>
-#include <memory>
 
 #include "Reports6.h"
 #include "data/Datos.h"
-#include "grading/Cali00.h"
-#include "grading/Cali00Setup.h"
 #include "grading/Informe6.h"
 #include "grading/Marks.h"
-#include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
+#include "report/ReportData.h"
 #include "support/PageText.h"
 #include "support/PointRows.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TextInk.h"
 
 using PageText::textOf;
 using Report::Document;
 using Report::Page;
-using Reports6::openList;
+using Reports6::openCourse;
+using Reports6::request;
 using Reports6::setSchool;
 using Reports6::temporalRows;
 
@@ -36,9 +31,12 @@ void addObservation(const QString& numero, const QVariant& text) {
                         {numero, text});
 }
 
-void tick(TFrmCali00& f, int row) {
-    f.Galu->selectionModel()->select(f.Galu->model()->index(row, 1),
-                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+// One run of the report for the request, as the list asks for it; the
+// documents it showed.
+QList<Document> run(const ReportRequest& request, ReportValues* values = nullptr) {
+    ReportValues own;
+    Informe6::run(request, values ? *values : own, nullptr);
+    return ReportPreview::takeRecorded();
 }
 
 double barOf(const Page& p, const QString& name) {
@@ -73,7 +71,7 @@ Document reportWith(const QHash<QString, QString>& values) {
                               {"centro", "CEIP Río Claro"},
                               {"localidad", "Sotoclaro"}};
     v.insert(values);
-    v.insert("fecha", Informe6::dateSentence(v["localidad"], QDate(2016, 9, 15)));
+    v.insert("fecha", ReportData::dateSentence(v["localidad"], QDate(2016, 9, 15)));
     Report::ListRows rows({{{"alumno", v["alumno"]},
                             {"cie", v["cie"]},
                             {"sexo", "M"},
@@ -95,13 +93,11 @@ class TestInforme6 : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        Dialogs::takeShown();
+        ScriptedDialogs::takeShown();
         ReportPreview::setRecording(true);
     }
     void cleanup() { ReportPreview::setRecording(false); }
 
-    void dateSentence_data();
-    void dateSentence();
     void valueHandler();
     void threePupilsThreePages();
     void pupilWithoutPoints();
@@ -112,24 +108,6 @@ private slots:
     void longValuesDrawnInTheirBoxes();
     void exportedPdf();
 };
-
-void TestInforme6::dateSentence_data() {
-    QTest::addColumn<QDate>("date");
-    QTest::addColumn<QString>("sentence");
-    QTest::newRow("1 May") << QDate(2016, 5, 1) << "En  Sotoclaro,  a 1  de  mayo  de  2016";
-    QTest::newRow("15 May") << QDate(2016, 5, 15) << "En  Sotoclaro,  a 15  de  mayo  de  2016";
-    QTest::newRow("9 September") << QDate(2016, 9, 9)
-                                 << "En  Sotoclaro,  a 9  de  septiembre  de  2016";
-    QTest::newRow("31 December") << QDate(2015, 12, 31)
-                                 << "En  Sotoclaro,  a 31  de  diciembre  de  2015";
-    QTest::newRow("January") << QDate(2017, 1, 20) << "En  Sotoclaro,  a 20  de  enero  de  2017";
-}
-
-void TestInforme6::dateSentence() {
-    QFETCH(QDate, date);
-    QFETCH(QString, sentence);
-    QCOMPARE(Informe6::dateSentence(QStringLiteral("Sotoclaro"), date), sentence);
-}
 
 void TestInforme6::valueHandler() {
     ReportValues v;
@@ -152,17 +130,11 @@ void TestInforme6::threePupilsThreePages() {
     addPupils(env);
     int rowsWhileShown = -1;
     ReportPreview::setRecording(true, [&](const Document&) { rowsWhileShown = temporalRows(); });
-    auto f = openList();
-    QVERIFY(f);
-    f->DTPFechaB->setDate(QDate(2016, 5, 1));
-    // Ticked out of order: the pages follow the list.
-    tick(*f, 2);
-    tick(*f, 0);
-    tick(*f, 1);
-    f->BtnInforme->click();
+    openCourse();
+    ReportValues values;
+    const QList<Document> docs = run(request({0, 1, 2}), &values);
 
-    QVERIFY(Dialogs::takeShown().isEmpty());
-    const QList<Document> docs = ReportPreview::takeRecorded();
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QCOMPARE(docs.size(), 1);
     QCOMPARE(rowsWhileShown, 3);
     QCOMPARE(temporalRows(), 0);
@@ -244,23 +216,17 @@ void TestInforme6::threePupilsThreePages() {
     const auto* full = doc.pages[1].find<Report::Rect>("S6");
     QVERIFY(qAbs(full->rect.right() -
                  (doc.pages[1].find<Report::Rect>("s1")->rect.left() + 10 * 37.792854)) < 1e-9);
-    // The report values stay on the form until the next report.
-    QCOMPARE(f->reportValues.provincia, QStringLiteral("Valdemora"));
-    QCOMPARE(f->selectedRows(), (QList<int>{0, 1, 2}));
+    // The report values stay with the asker until the next report.
+    QCOMPARE(values.provincia, QStringLiteral("Valdemora"));
 }
 
 void TestInforme6::pupilWithoutPoints() {
     TestEnv env;
     setSchool();
     addPupils(env);
-    auto f = openList();
-    QVERIFY(f);
     // Within a group filter the ticks are the filtered list's rows.
-    f->Cbgruposx->setCurrentIndex(f->Cbgruposx->findText(QStringLiteral("6B")));
-    f->CbgruposxCloseUp();
-    tick(*f, 0);
-    f->BtnInforme->click();
-    const QList<Document> docs = ReportPreview::takeRecorded();
+    openCourse(QStringLiteral("6"), QStringLiteral("6B"));
+    const QList<Document> docs = run(request({0}, QStringLiteral("6B")));
     QCOMPARE(docs.size(), 1);
     QCOMPARE(docs.first().pages.size(), size_t(1));
     const Page& p = docs.first().pages.front();
@@ -283,20 +249,21 @@ void TestInforme6::nothingTicked() {
     TestEnv env;
     setSchool();
     addPupils(env);
-    auto f = openList();
-    QVERIFY(f);
-    f->BtnInforme->click();
-    const auto shown = Dialogs::takeShown();
+    openCourse();
+    ReportValues values;
+    QList<bool> told;
+    Informe6::run(request({}), values, nullptr, [&](bool busy) { told << busy; });
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QStringLiteral("No hay alumnos seleccionados"));
     QVERIFY(ReportPreview::takeRecorded().isEmpty());
     QCOMPARE(temporalRows(), 0);
     QVERIFY(DMdatos->TTemporal->active());
     QVERIFY(DMdatos->Tescudo->active());
-    QVERIFY(f->Galu->isEnabled());
-    QVERIFY(f->BtnSalir->isEnabled());
+    // The asker was busy and is free again before the message shows.
+    QCOMPARE(told, (QList<bool>{true, false}));
     // The values were set all the same.
-    QCOMPARE(f->reportValues.localidad, QStringLiteral("Sotoclaro"));
+    QCOMPARE(values.localidad, QStringLiteral("Sotoclaro"));
 }
 
 void TestInforme6::thirdYearMode() {
@@ -305,15 +272,11 @@ void TestInforme6::thirdYearMode() {
     env.addPupil("300001", "3", "3A", 1);
     env.addPupil("300002", "3", "3A", 2);
     env.addPupil("300003", "3", "3A", 3);
-    auto f = openList(true);
-    QVERIFY(f);
-    tick(*f, 0);
-    tick(*f, 2);
-    f->BtnInforme->click();
-    const auto shown = Dialogs::takeShown();
+    openCourse(QStringLiteral("3"));
+    QVERIFY(run(request({0, 2}, {}, QStringLiteral("3"))).isEmpty());
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 2);
     for (const auto& s : shown) QCOMPARE(s.text, QStringLiteral("En preparación"));
-    QVERIFY(ReportPreview::takeRecorded().isEmpty());
     QCOMPARE(temporalRows(), 0);
 }
 
@@ -321,15 +284,9 @@ void TestInforme6::secondRunStartsEmpty() {
     TestEnv env;
     setSchool();
     addPupils(env);
-    auto f = openList();
-    QVERIFY(f);
-    tick(*f, 0);
-    tick(*f, 1);
-    f->BtnInforme->click();
-    f->Galu->clearSelection();
-    tick(*f, 2);
-    f->BtnInforme->click();
-    const QList<Document> docs = ReportPreview::takeRecorded();
+    openCourse();
+    QList<Document> docs = run(request({0, 1}));
+    docs += run(request({2}));
     QCOMPARE(docs.size(), 2);
     QCOMPARE(docs[0].pages.size(), size_t(2));
     QCOMPARE(docs[1].pages.size(), size_t(1));
@@ -342,12 +299,8 @@ void TestInforme6::exportedPdf() {
     TestEnv env;
     setSchool();
     addPupils(env);
-    auto f = openList();
-    QVERIFY(f);
-    f->DTPFechaB->setDate(QDate(2016, 5, 1));
-    for (int r = 0; r < 4; ++r) tick(*f, r);
-    f->BtnInforme->click();
-    const QList<Document> docs = ReportPreview::takeRecorded();
+    openCourse();
+    const QList<Document> docs = run(request({0, 1, 2, 3}));
     QCOMPARE(docs.size(), 1);
     QCOMPARE(docs.first().pages.size(), size_t(4));
     const QString path = QDir::temp().filePath(QStringLiteral("tolvaner-informe6.pdf"));

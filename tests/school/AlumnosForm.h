@@ -9,7 +9,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "grading/Cali00.h"
+#include "platform/CloseUpComboBox.h"
 #include "school/Alumnos.h"
 
 inline std::unique_ptr<TFrmalumnos> openForm() {

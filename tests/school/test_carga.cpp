@@ -3,12 +3,13 @@
 #include <QtTest>
 
 #include "data/Datos.h"
-#include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "school/Carga.h"
 #include "school/Centro.h"
 #include "school/Importer.h"
 #include "support/EscuelaFixture.h"
+#include "support/Peers.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -86,7 +87,7 @@ void TestCarga::init() {
     qputenv("ODBCINI", QFile::encodeName(m_dir->path() + "/none/odbc.ini"));
     qputenv("ODBCSYSINI", QFile::encodeName(m_dir->path() + "/none"));
     m_env = std::make_unique<TestEnv>();
-    Dialogs::takeShown();
+    ScriptedDialogs::takeShown();
 }
 
 void TestCarga::cleanup() {
@@ -118,7 +119,7 @@ void TestCarga::form() {
     QTest::keyClick(&form, Qt::Key_Escape);
     QTest::keyClick(&form, Qt::Key_Return);
     QVERIFY(form.isVisible());
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QTest::mouseClick(form.BtnSalir, Qt::LeftButton);
     QVERIFY(!form.isVisible());
 }
@@ -129,7 +130,7 @@ void TestCarga::sampleImport() {
     TFrmCarga form;
     pressImport(form);
 
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().icon, QMessageBox::Information);
     QCOMPARE(shown.first().caption, QString("Importación desde hoja de cálculo"));
@@ -165,7 +166,7 @@ void TestCarga::sampleImport() {
     // A second press gives the same tables.
     const QStringList before = snapshot();
     pressImport(form);
-    QCOMPARE(Dialogs::takeShown().size(), 1);
+    QCOMPARE(ScriptedDialogs::takeShown().size(), 1);
     QCOMPARE(snapshot(), before);
 }
 
@@ -175,7 +176,7 @@ void TestCarga::sampleSchoolSavesInSchoolForm() {
     source({EscuelaFixture::script("sample.sql")});
     TFrmCarga carga;
     pressImport(carga);
-    QCOMPARE(Dialogs::takeShown().first().text, TFrmCarga::kDoneText);
+    QCOMPARE(ScriptedDialogs::takeShown().first().text, TFrmCarga::kDoneText);
     const QStringList imported = centro();
     QCOMPARE(imported.size(), 1);
 
@@ -184,7 +185,7 @@ void TestCarga::sampleSchoolSavesInSchoolForm() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY2(form.cbprov->currentIndex() >= 0, qPrintable(imported.first()));
     QTest::mouseClick(form.Btnacceder, Qt::LeftButton);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QString("Datos grabados"));
     QCOMPARE(centro(), imported);
@@ -344,7 +345,7 @@ void TestCarga::cases() {
 
     TFrmCarga form;
     pressImport(form);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, TFrmCarga::kDoneText);
     QCOMPARE(centro(), expectedCentro);
@@ -414,7 +415,7 @@ void TestCarga::failures() {
 
     TFrmCarga form;
     pressImport(form);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().icon, QMessageBox::Critical);
     QVERIFY2(shown.first().text.contains(message), qPrintable(shown.first().text));
@@ -432,10 +433,10 @@ void TestCarga::againAfterFailure() {
     m_env->setSetting(Settings::kEscuelaDatabase, m_dir->path() + "/escuela.sqlite");
     TFrmCarga form;
     pressImport(form);
-    QCOMPARE(Dialogs::takeShown().first().icon, QMessageBox::Critical);
+    QCOMPARE(ScriptedDialogs::takeShown().first().icon, QMessageBox::Critical);
     source({EscuelaFixture::script("sample.sql")});
     pressImport(form);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, TFrmCarga::kDoneText);
     QCOMPARE(alumnos().size(), 22);
@@ -445,12 +446,9 @@ void TestCarga::throughOdbc() {
     // The default path: settings untouched (QODBC, data source "Escuela"),
     // unixODBC with the SQLite ODBC driver, while the encrypted database is
     // open in the same process.
-    if (EscuelaFixture::odbcDriverLibrary().isEmpty() ||
-        !QSqlDatabase::isDriverAvailable("QODBC")) {
-        const char* why = "SQLite ODBC driver or Qt's ODBC plugin not installed";
-        if (EscuelaFixture::peersRequired()) QFAIL(why);
-        QSKIP(why);
-    }
+    TOLVANER_PEER_NEEDED(
+        !EscuelaFixture::odbcDriverLibrary().isEmpty() && QSqlDatabase::isDriverAvailable("QODBC"),
+        "SQLite ODBC driver or Qt's ODBC plugin not installed");
     const QString file = m_dir->path() + "/escuela.sqlite";
     const QString failure = EscuelaFixture::create(
         file, {EscuelaFixture::script("schema.sql"), EscuelaFixture::script("sample.sql")});
@@ -461,7 +459,7 @@ void TestCarga::throughOdbc() {
 
     TFrmCarga form;
     pressImport(form);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().text == TFrmCarga::kDoneText, qPrintable(shown.first().text));
     QCOMPARE(centro(), QStringList({"37099901|CEIP LOS ALMENDROS|Villa del Roque|PEÑAVERA|"

@@ -11,13 +11,14 @@
 #include "SchoolFixture.h"
 #include "data/Datos.h"
 #include "platform/Colors.h"
-#include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
 #include "schoolreport/InformeCentro.h"
+#include "support/FormRun.h"
 #include "support/PageText.h"
 #include "support/PointRows.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TextInk.h"
 
@@ -106,7 +107,7 @@ class TestInformeCentro : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        Dialogs::takeShown();
+        ScriptedDialogs::takeShown();
         ReportPreview::setRecording(true);
     }
     void cleanup() { ReportPreview::setRecording(false); }
@@ -120,6 +121,7 @@ private slots:
     void noCourseChosen();
     void errorLeavesNoLabel();
     void observationsPerCourse();
+    void loadingErrorReturnsToTheMainWindow();
     void longValuesDrawnInTheirBoxes_data();
     void longValuesDrawnInTheirBoxes();
     void exportedPdf();
@@ -177,7 +179,7 @@ void TestInformeCentro::threeGroups() {
         shieldWhileShown = DMdatos->Tescudo->active();
     });
     const Document doc = runReport(*f);
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QCOMPARE(doc.pages.size(), size_t(2));
     QVERIFY(!labelWhileShown);
     QVERIFY(shieldWhileShown);
@@ -325,6 +327,17 @@ void TestInformeCentro::secondRunSameReport() {
     QCOMPARE(DMdatos->CDScentrogrupo->recordCount(), 3);
 }
 
+// A school report form that cannot load closes itself: the run that opened it
+// ends and the error shows, also while the error box lets the message loop
+// turn.
+void TestInformeCentro::loadingErrorReturnsToTheMainWindow() {
+    TestEnv env;
+    DMdatos->BDID->exec(QStringLiteral("DROP TABLE Observacentro"));
+    const QString wrong = FormRun::endsWithItsLoadingError(std::make_unique<TFrmInformeCentro>(),
+                                                           QStringLiteral("Observacentro"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
 void TestInformeCentro::noCourseChosen() {
     TestEnv env;
     auto f = openForm();
@@ -332,7 +345,7 @@ void TestInformeCentro::noCourseChosen() {
     f->setRGcursosItemIndex(-1);
     QCOMPARE(f->RGcursosItemIndex(), -1);
     f->BtnInfocentro->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QStringLiteral("Falta el curso"));
     QVERIFY(ReportPreview::takeRecorded().isEmpty());
@@ -349,7 +362,7 @@ void TestInformeCentro::errorLeavesNoLabel() {
     auto f = openForm();
     QVERIFY(f);
     f->BtnInfocentro->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown.first().text.contains("?"));
     QVERIFY(ReportPreview::takeRecorded().isEmpty());

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "SshdFixture.h"
+#include "Peers.h"
 
 // A CUPS scheduler of the test's own, with its configuration, spool and
 // logs in a temporary folder and a local socket, serving one PDF queue

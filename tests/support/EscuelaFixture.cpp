@@ -93,9 +93,4 @@ void useOdbc(const QString& folder, const QString& dsn, const QString& file) {
     qputenv("ODBCSYSINI", QFile::encodeName(folder));
 }
 
-bool peersRequired() {
-    const QString ci = qEnvironmentVariable("CI").trimmed().toLower();
-    return !ci.isEmpty() && ci != QLatin1String("false") && ci != QLatin1String("0");
-}
-
 }  // namespace EscuelaFixture

@@ -25,7 +25,4 @@ QString odbcDriverLibrary();
 // unixODBC at it (ODBCINI, ODBCSYSINI) for this process.
 void useOdbc(const QString& folder, const QString& dsn, const QString& file);
 
-// True when the environment (CI) requires the real peers instead of a skip.
-bool peersRequired();
-
 }  // namespace EscuelaFixture

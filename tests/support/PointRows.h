@@ -5,7 +5,7 @@
 #include <QVariantList>
 
 #include "data/Datos.h"
-#include "grading/Marks.h"
+#include "data/ItemFields.h"
 
 // Point rows of "Puntuacion" for the tests of the 6th-year reports, written
 // straight through SQL.
@@ -18,9 +18,9 @@ inline void add(const QString& numero, double ma, double ct, double lc, double l
                 const QString& cie = {}) {
     QStringList names{QStringLiteral("numero"), QStringLiteral("cie")};
     QVariantList values{numero, cie.isEmpty() ? QStringLiteral("CIE") + numero : cie};
-    auto fill = [&](Marks::Competence c, double total) {
+    auto fill = [&](ItemFields::Competence c, double total) {
         double left = total;
-        for (const QString& f : Marks::itemFields(c)) {
+        for (const QString& f : ItemFields::of(c)) {
             names << f;
             if (total < 0) {
                 values << QVariant();
@@ -35,10 +35,10 @@ inline void add(const QString& numero, double ma, double ct, double lc, double l
             }
         }
     };
-    fill(Marks::Competence::MA, ma);
-    fill(Marks::Competence::CT, ct);
-    fill(Marks::Competence::LC, lc);
-    fill(Marks::Competence::LE, le);
+    fill(ItemFields::Competence::MA, ma);
+    fill(ItemFields::Competence::CT, ct);
+    fill(ItemFields::Competence::LC, lc);
+    fill(ItemFields::Competence::LE, le);
     QStringList marks;
     for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
     DMdatos->BDID->exec(QStringLiteral("INSERT INTO Puntuacion (%1) VALUES (%2)")

@@ -59,11 +59,6 @@ QString SshdFixture::loginDir() const { return m_dir.path() + QStringLiteral("/l
 
 QString SshdFixture::clientKeyPath() const { return m_dir.path() + QStringLiteral("/client_key"); }
 
-bool SshdFixture::peersRequired() {
-    const QString ci = qEnvironmentVariable("CI").trimmed().toLower();
-    return !ci.isEmpty() && ci != QLatin1String("false") && ci != QLatin1String("0");
-}
-
 bool SshdFixture::run(const QString& program, const QStringList& args, QByteArray* out,
                       const QByteArray& input) {
     QProcess p;

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "Peers.h"
+
 struct SftpConfig;
 
 // A real OpenSSH sshd on 127.0.0.1 and a free high port, with its own
@@ -62,9 +64,6 @@ public:
     // Client settings for this server, recording host keys in knownHostsFile.
     SftpConfig config(const QString& knownHostsFile) const;
 
-    // True when the environment asks for every peer to be present (CI).
-    static bool peersRequired();
-
 private:
     bool createAccount();
     void removeAccount();
@@ -84,17 +83,6 @@ private:
     bool m_tolvaremMounted = false;
     int m_port = 0;
 };
-
-// Ends the test when a set-up of the peer failed: a skip with the reason, or a
-// failure when the environment requires every peer.
-#define TOLVANER_PEER_NEEDED(done, why)                                 \
-    do {                                                                \
-        if (!(done)) {                                                  \
-            const QByteArray why__ = QString(why).toUtf8();             \
-            if (SshdFixture::peersRequired()) QFAIL(why__.constData()); \
-            QSKIP(why__.constData());                                   \
-        }                                                               \
-    } while (0)
 
 // Starts the fixture or ends the test.
 #define TOLVANER_START_SSHD(fixture) \

@@ -15,12 +15,12 @@
 
 #include "AlumnosForm.h"
 #include "data/Datos.h"
-#include "grading/Cali00.h"
 #include "platform/Colors.h"
-#include "platform/Dialogs.h"
 #include "report/Preview.h"
 #include "school/Alumnos.h"
 #include "school/Tutores.h"
+#include "support/FormRun.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -131,6 +131,7 @@ private slots:
     void closingLeavesTaluClosed_data();
     void closingLeavesTaluClosed();
     void escapeDoesNotClose();
+    void loadingErrorReturnsToTheMainWindow();
     void tutores();
     void lookOfForms();
 };
@@ -183,7 +184,7 @@ void TestAlumnos::emptyTableDoesNothing() {
             if (QColor(img.pixel(x, y)) == QColor(Qt::gray)) ++grey;
     QVERIFY(grey > 100);
     for (QPushButton* b : {f->Btnacceder, f->BtnBorrar, f->RzButton1, f->BtnListado}) b->click();
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QVERIFY(ReportPreview::takeRecorded().isEmpty());
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM alumnos")), 0);
 }
@@ -258,9 +259,9 @@ void TestAlumnos::emptyViewKeepsLastNames() {
     QCOMPARE(f->ape1->text(), QStringLiteral("Pérez"));
     QCOMPARE(f->nombre->text(), QStringLiteral("Luis"));
     // An empty view: nothing to store or delete, nothing to print.
-    Dialogs::queueAnswer(QMessageBox::Ok);
+    ScriptedDialogs::queueAnswer(QMessageBox::Ok);
     for (QPushButton* b : {f->Btnacceder, f->BtnBorrar, f->RzButton1, f->BtnListado}) b->click();
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QVERIFY(ReportPreview::takeRecorded().isEmpty());
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM alumnos")), 1);
 }
@@ -329,7 +330,7 @@ void TestAlumnos::ordenPendingUntilStored() {
             break;
     }
     QCOMPARE(storedNorden("600002").toInt(), 17);
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     // Nothing else moved.
     QCOMPARE(storedNorden("600001").toInt(), 1);
     QCOMPARE(count("SELECT count(*) FROM alumnos"), 8);
@@ -378,7 +379,7 @@ void TestAlumnos::ordenRefusesNonNumbers() {
     addPupils(env);
     auto f = openForm();
     typeOrden(*f, "600002", typed);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), refused ? 1 : 0);
     if (refused) QVERIFY(shown.at(0).text.contains(typed));
     f->Btnacceder->click();
@@ -452,9 +453,9 @@ void TestAlumnos::borrarQuestionAndCancel() {
     addResults("600001");
     auto f = openForm();
     clickCell(*f, rowOf(*f, "600001"), 1);
-    Dialogs::queueAnswer(QMessageBox::Cancel);
+    ScriptedDialogs::queueAnswer(QMessageBox::Cancel);
     f->BtnBorrar->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).caption, QStringLiteral("Borrar profesor/a"));
     QCOMPARE(shown.at(0).icon, QMessageBox::Warning);
@@ -487,9 +488,9 @@ void TestAlumnos::borrarByYear() {
     chooseScope(*f, 2);  // also from a filtered view
     chooseScope(*f, 0);
     clickCell(*f, rowOf(*f, numero), 1);
-    Dialogs::queueAnswer(QMessageBox::Ok);
+    ScriptedDialogs::queueAnswer(QMessageBox::Ok);
     f->BtnBorrar->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(1).text, QStringLiteral("Datos borrados"));
     QCOMPARE(count("SELECT count(*) FROM alumnos WHERE numero=?", {numero}), 0);
@@ -510,9 +511,9 @@ void TestAlumnos::borrarIsOneTransaction() {
         "END");
     auto f = openForm();
     clickCell(*f, rowOf(*f, "600001"), 1);
-    Dialogs::queueAnswer(QMessageBox::Ok);
+    ScriptedDialogs::queueAnswer(QMessageBox::Ok);
     f->BtnBorrar->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 2);
     QVERIFY(shown.at(1).text.contains("bloqueado"));  // the error box, not "Datos borrados"
     for (const char* t : {"Respuestas", "Puntuacion", "Observa6"})
@@ -521,9 +522,9 @@ void TestAlumnos::borrarIsOneTransaction() {
     QVERIFY(f->isVisible());
     // Once the refusal is gone, a second press completes it.
     DMdatos->BDID->exec("DROP TRIGGER keep");
-    Dialogs::queueAnswer(QMessageBox::Ok);
+    ScriptedDialogs::queueAnswer(QMessageBox::Ok);
     f->BtnBorrar->click();
-    QCOMPARE(Dialogs::takeShown().last().text, QStringLiteral("Datos borrados"));
+    QCOMPARE(ScriptedDialogs::takeShown().last().text, QStringLiteral("Datos borrados"));
     QCOMPARE(results("Respuestas", "600001"), 0);
     QCOMPARE(count("SELECT count(*) FROM alumnos WHERE numero='600001'"), 0);
 }
@@ -566,6 +567,17 @@ void TestAlumnos::escapeDoesNotClose() {
     QTest::keyClick(f->Galu, Qt::Key_Escape);
     QVERIFY(f->isVisible());
     QVERIFY(DMdatos->Talu->active());
+}
+
+// A pupils form that cannot load closes itself: the run that opened it ends
+// and the error shows, also while the error box lets the message loop turn.
+void TestAlumnos::loadingErrorReturnsToTheMainWindow() {
+    TestEnv env;
+    DMdatos->BDID->exec(QStringLiteral("DROP TABLE alumnos"));
+    const QString wrong = FormRun::endsWithItsLoadingError(std::make_unique<TFrmalumnos>(),
+                                                           QStringLiteral("alumnos"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY(!DMdatos->Talu->active());
 }
 
 void TestAlumnos::tutores() {
@@ -612,4 +624,4 @@ void TestAlumnos::lookOfForms() {
 }
 
 QTEST_MAIN(TestAlumnos)
-#include "tst_alumnos.moc"
+#include "test_alumnos.moc"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include "data/Dataset.h"
+
+// What the report runs of every subsystem share in the data module: the
+// school's row, its shield, the work table "temporal"; and the date sentence
+// printed under their reports.
+namespace ReportData {
+
+// The school as the table "centro" holds it.
+struct School {
+    QString codigo;
+    QString deno;
+    QString loca;
+    QString provi;
+};
+
+// Reads "centro" through the scratch query Qayu: the last row read wins; all
+// empty when there is none.
+School readSchool();
+
+// The shield picture of the current row of Tescudo (open); empty when none.
+QByteArray shield();
+
+// "En  Sotoclaro,  a 1  de  mayo  de  2016": the day without a leading zero,
+// the Spanish month name in lower case.
+QString dateSentence(const QString& locality, const QDate& date);
+
+// Empties the work table "temporal" through the scratch query Qayuzz.
+void emptyTemporal();
+
+// Takes Qtemporal and opens it on every row of "temporal" ordered by
+// `orderBy` (fields of the table; "rowid" is the order the rows were written
+// in).
+ScratchQuery openTemporal(const QString& orderBy);
+
+}  // namespace ReportData

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "platform/Guard.h"
+#include "support/ScriptedDialogs.h"
+
+namespace FormRun {
+
+// Runs a form as the main window does (modally, destroyed afterwards) while
+// every message box lets the message loop turn for a moment, as a real one
+// does while the user reads it. Returns whether the form was destroyed. A
+// run that does not end by itself (a form left as an invisible modal window)
+// ends the test program with the reason.
+inline bool runToItsEnd(std::unique_ptr<QDialog> form, int timeoutMs = 10000) {
+    QPointer<QDialog> watched = form.get();
+    ScriptedDialogs::setWhileShown([] { QTest::qWait(50); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        qFatal("the form's run did not end: the form is left as a modal window no one can end");
+    });
+    watchdog.start(timeoutMs);
+    runModal(std::move(form));
+    watchdog.stop();
+    ScriptedDialogs::setWhileShown(nullptr);
+    return watched.isNull() && !QApplication::activeModalWidget();
+}
+
+// Runs a form whose loading fails to its end: empty when the run ended with
+// the form gone and one error box naming `mentioned` shown; otherwise what
+// went wrong.
+inline QString endsWithItsLoadingError(std::unique_ptr<QDialog> form, const QString& mentioned) {
+    if (!runToItsEnd(std::move(form))) return QStringLiteral("the form is still there");
+    const QList<ScriptedDialogs::Shown> shown = ScriptedDialogs::takeShown();
+    if (shown.size() != 1) return QStringLiteral("%1 boxes shown").arg(shown.size());
+    if (shown.first().icon != QMessageBox::Critical) return QStringLiteral("no error box");
+    if (!shown.first().text.contains(mentioned, Qt::CaseInsensitive))
+        return QStringLiteral("the error says: ") + shown.first().text;
+    return {};
+}
+
+}  // namespace FormRun
