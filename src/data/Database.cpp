@@ -11,6 +11,7 @@
 
 #include "data/DatabaseKey.h"
 #include "data/Dataset.h"
+#include "data/StoredRow.h"
 #include "platform/Error.h"
 #include "platform/FileLock.h"
 #include "platform/Settings.h"
@@ -19,7 +20,73 @@ Database::Database(QObject* parent) : QObject(parent) {}
 
 Database::~Database() {
     for (Dataset* d : m_datasets) d->forgetDatabase();
-    if (m_db) sqlite3_close(m_db);
+    closeHandle();
+}
+
+namespace {
+
+// Kept statements at most; past that, all are let go and kept anew.
+constexpr int kMaxIdle = 128;
+
+bool changesSchema(const QString& sql) {
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char* verb : {"CREATE", "DROP", "ALTER"})
+        if (text.startsWith(QLatin1String(verb), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+}  // namespace
+
+void Database::closeHandle() {
+    for (const auto& list : std::as_const(m_idle))
+        for (sqlite3_stmt* st : list) sqlite3_finalize(st);
+    m_idle.clear();
+    m_idleCount = 0;
+    m_tables.clear();
+    m_indexColumns.clear();
+    ++m_generation;
+    // A statement still running is let go when it ends (sqlite3_close_v2).
+    if (m_db) sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+sqlite3_stmt* Database::takeStatement(const QString& sql) {
+    auto it = m_idle.find(sql);
+    if (it != m_idle.end() && !it->isEmpty()) {
+        --m_idleCount;
+        return it->takeLast();
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(handle(), text.constData(), int(text.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        raise(rc);
+    }
+    return st;
+}
+
+void Database::giveBack(const QString& sql, sqlite3_stmt* st, quint64 generation) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (!m_db || generation != m_generation) {
+        sqlite3_finalize(st);
+        return;
+    }
+    if (m_idleCount >= kMaxIdle) {
+        for (const auto& list : std::as_const(m_idle))
+            for (sqlite3_stmt* kept : list) sqlite3_finalize(kept);
+        m_idle.clear();
+        m_idleCount = 0;
+    }
+    m_idle[sql].append(st);
+    ++m_idleCount;
+}
+
+void Database::schemaChanged(const QString& sql) {
+    if (!changesSchema(sql)) return;
+    m_tables.clear();
+    m_indexColumns.clear();
 }
 
 static QString nativePath(const QString& p) { return QDir::toNativeSeparators(p); }
@@ -195,12 +262,12 @@ void Database::connect() {
     }
     sqlite3_busy_timeout(db, 2000);
     m_db = db;
+    ++m_generation;
     m_transactionDepth = 0;
     try {
         checkSchema();
     } catch (...) {
-        sqlite3_close(m_db);
-        m_db = nullptr;
+        closeHandle();
         throw;
     }
     if (m_marksInUse) {
@@ -241,8 +308,7 @@ void Database::disconnect() {
     if (!m_db) return;
     const auto datasets = m_datasets;
     for (Dataset* d : datasets) d->close();
-    sqlite3_close(m_db);
-    m_db = nullptr;
+    closeHandle();
     m_inUse.reset();
     m_transactionDepth = 0;
 }
@@ -263,20 +329,27 @@ sqlite3* Database::handle() {
 
 qint64 Database::lastInsertRowid() { return sqlite3_last_insert_rowid(handle()); }
 
+int Database::changes() { return sqlite3_changes(handle()); }
+
 void Database::raise(int code) const {
     throw Error(engineErrorText(m_path, code, engineText(m_db, code), false));
 }
 
 int Database::exec(const QString& sql, const QVariantList& params) {
-    Statement st(*this, sql);
-    st.bind(params);
-    while (st.step()) {
+    {
+        Statement st(*this, sql);
+        st.bind(params);
+        while (st.step()) {
+        }
     }
+    schemaChanged(sql);
     return sqlite3_changes(m_db);
 }
 
 void Database::execScript(const QString& sql) {
     const int rc = sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    m_tables.clear();
+    m_indexColumns.clear();
     if (rc != SQLITE_OK) raise(rc);
 }
 
@@ -298,33 +371,80 @@ QList<QVariantList> Database::select(const QString& sql, const QVariantList& par
     return rows;
 }
 
-QList<Database::Column> Database::columns(const QString& table) {
-    const QString name = tableName(table);
-    QList<Column> out;
-    static const QRegularExpression width(QStringLiteral("\\((\\d+)\\)"));
-    // Table names come from sqlite_master, never from the user.
-    const auto rows = select(QStringLiteral("PRAGMA table_info(\"%1\")").arg(name));
-    for (const auto& r : rows) {
-        Column c;
-        c.name = r.value(1).toString();
-        const QString type = r.value(2).toString().toUpper();
-        if (type.startsWith(QLatin1String("VARCHAR")) || type.startsWith(QLatin1String("CHAR"))) {
-            const auto m = width.match(type);
-            if (m.hasMatch()) c.width = m.captured(1).toInt();
-        }
-        out.append(c);
-    }
-    return out;
+namespace {
+
+// The engine's rules for the affinity of a declared type.
+char affinityOf(const QString& declared) {
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT"))) return 'I';
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) ||
+        t.contains(QLatin1String("TEXT")))
+        return 'T';
+    if (t.isEmpty() || t.contains(QLatin1String("BLOB"))) return 'B';
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) ||
+        t.contains(QLatin1String("DOUB")))
+        return 'R';
+    return 'N';
 }
 
-QString Database::tableName(const QString& anyCase) {
+QString quotedName(const QString& identifier) {
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+}  // namespace
+
+Database::TableInfo Database::tableInfo(const QString& anyCase) {
+    const auto known = m_tables.constFind(anyCase);
+    if (known != m_tables.cend()) return *known;
     const auto rows =
         select(QStringLiteral(
                    "SELECT name FROM sqlite_master WHERE type='table' AND name = ? COLLATE NOCASE"),
                {anyCase});
     if (rows.isEmpty())
         throw Error(QStringLiteral("La tabla «%1» no existe en la base de datos.").arg(anyCase));
-    return rows.first().value(0).toString();
+    TableInfo info;
+    info.name = rows.first().value(0).toString();
+    static const QRegularExpression width(QStringLiteral("\\((\\d+)\\)"));
+    // Table names come from sqlite_master, never from the user.
+    for (const auto& r :
+         select(QStringLiteral("PRAGMA table_info(%1)").arg(quotedName(info.name)))) {
+        Column c;
+        c.name = r.value(1).toString();
+        c.type = r.value(2).toString();
+        const QString type = c.type.toUpper();
+        if (type.startsWith(QLatin1String("VARCHAR")) || type.startsWith(QLatin1String("CHAR"))) {
+            const auto m = width.match(type);
+            if (m.hasMatch()) c.width = m.captured(1).toInt();
+        }
+        c.affinity = affinityOf(c.type);
+        c.filled = !r.value(4).isNull() || r.value(5).toInt() != 0;
+        info.columns.append(c);
+    }
+    info.triggers =
+        !select(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type='trigger' AND tbl_name = ? "
+                               "COLLATE NOCASE"),
+                {info.name})
+             .isEmpty();
+    return *m_tables.insert(anyCase, info);
+}
+
+QStringList Database::indexColumns(const QString& table, const QString& index) {
+    const QString key = table.toCaseFolded() + QLatin1Char('\n') + index.toCaseFolded();
+    const auto known = m_indexColumns.constFind(key);
+    if (known != m_indexColumns.cend()) return *known;
+    QStringList out;
+    const auto idx =
+        select(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name = ? "
+                              "COLLATE NOCASE AND name = ? COLLATE NOCASE"),
+               {table, index});
+    if (!idx.isEmpty())
+        for (const auto& r : select(QStringLiteral("PRAGMA index_info(%1)")
+                                        .arg(quotedName(idx.first().value(0).toString()))))
+            out.append(r.value(2).toString());
+    if (!out.isEmpty()) m_indexColumns.insert(key, out);
+    return out;
 }
 
 void Database::beginTransaction() {
@@ -386,13 +506,12 @@ void Database::create(const QString& path, const QString& key, const QString& sc
 
 // ---------------------------------------------------------------- Statement
 
-Statement::Statement(Database& db, const QString& sql) : m_db(db), m_sql(sql) {
-    const QByteArray text = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), text.size(), &m_stmt, nullptr);
-    if (rc != SQLITE_OK) db.raise(rc);
+Statement::Statement(Database& db, const QString& sql)
+    : m_db(db), m_sql(sql), m_generation(db.m_generation) {
+    m_stmt = db.takeStatement(sql);
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement() { m_db.giveBack(m_sql, m_stmt, m_generation); }
 
 void Statement::bindOne(int index, const QVariant& v) {
     int rc;
@@ -465,6 +584,34 @@ int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
 QString Statement::columnName(int i) const {
     return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
+
+StoredRow Statement::storedRow(int from) const {
+    thread_local StoredRow::Builder builder;
+    const int n = sqlite3_column_count(m_stmt);
+    for (int i = from; i < n; ++i) {
+        switch (sqlite3_column_type(m_stmt, i)) {
+            case SQLITE_NULL:
+                builder.addNull();
+                break;
+            case SQLITE_INTEGER:
+                builder.addInteger(sqlite3_column_int64(m_stmt, i));
+                break;
+            case SQLITE_FLOAT:
+                builder.addReal(sqlite3_column_double(m_stmt, i));
+                break;
+            case SQLITE_BLOB: {
+                const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
+                builder.addBlob(p, sqlite3_column_bytes(m_stmt, i));
+                break;
+            }
+            default: {
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+                builder.addText(p, sqlite3_column_bytes(m_stmt, i));
+            }
+        }
+    }
+    return builder.finish();
 }
 
 QVariant Statement::value(int i) const {

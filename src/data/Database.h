@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,6 +11,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 class Dataset;
 class FileLock;
+class StoredRow;
 
 // The evaluation database (component BDID): one SQLCipher file opened with the
 // key from the settings. A missing file, a wrong key or a damaged file is an
@@ -60,18 +62,36 @@ public:
     QList<QVariantList> select(const QString& sql, const QVariantList& params = {},
                                QStringList* columns = nullptr);
 
-    // Column names and declared text widths (0 when none) of a table, in the
-    // table's case.
+    // A column of a table as declared: its name in the table's case, its
+    // declared type, the declared text width (0 when none), the affinity the
+    // engine gives it ('T'ext, 'I'nteger, 'R'eal, 'N'umeric, 'B'lob: none),
+    // and whether a default or the key may fill it.
     struct Column {
         QString name;
+        QString type;
         int width = 0;
+        char affinity = 'B';
+        bool filled = false;
     };
-    QList<Column> columns(const QString& table);
+    // A table as the dataset layer needs it: read once per connection (and
+    // again after the program changes the schema).
+    struct TableInfo {
+        QString name;  // the table's own spelling
+        QList<Column> columns;
+        bool triggers = false;
+    };
+    TableInfo tableInfo(const QString& anyCase);  // throws when absent
+    QList<Column> columns(const QString& table) { return tableInfo(table).columns; }
     // The table's own spelling of a name given in any case; throws when absent.
-    QString tableName(const QString& anyCase);
+    QString tableName(const QString& anyCase) { return tableInfo(anyCase).name; }
+    // The columns of one of the table's indexes, in order; empty when the
+    // table has no index of that name (any case).
+    QStringList indexColumns(const QString& table, const QString& index);
 
     // The rowid of the row that the last INSERT on this connection wrote.
     qint64 lastInsertRowid();
+    // The rows the last statement that changed rows changed.
+    int changes();
 
     void beginTransaction();
     void commit();
@@ -100,6 +120,12 @@ private:
     friend class Statement;
     sqlite3* handle();
     void checkSchema();
+    void closeHandle();
+    // Prepared statements are kept per connection and used again: preparing
+    // one of a table of 130 fields costs more than running it.
+    sqlite3_stmt* takeStatement(const QString& sql);
+    void giveBack(const QString& sql, sqlite3_stmt* statement, quint64 generation);
+    void schemaChanged(const QString& sql);
 
     QString m_path;
     QString m_key;
@@ -111,6 +137,11 @@ private:
     std::unique_ptr<FileLock> m_inUse;
     int m_transactionDepth = 0;
     QList<Dataset*> m_datasets;
+    QHash<QString, QList<sqlite3_stmt*>> m_idle;  // by their text
+    int m_idleCount = 0;
+    quint64 m_generation = 0;            // one a connection
+    QHash<QString, TableInfo> m_tables;  // by the name as asked for
+    QHash<QString, QStringList> m_indexColumns;
 };
 
 // Commits on commit(), rolls back when destroyed without it: writes that
@@ -141,7 +172,8 @@ private:
 };
 
 // A prepared statement with its values bound; used by Database and the
-// dataset layer.
+// dataset layer. Taken from the connection's kept statements and given back,
+// reset, when it goes.
 class Statement {
 public:
     Statement(Database& db, const QString& sql);
@@ -152,6 +184,8 @@ public:
     int columnCount() const;
     QString columnName(int i) const;
     QVariant value(int i) const;
+    // The current row's values from column `from` on, as the engine gives them.
+    StoredRow storedRow(int from = 0) const;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -160,4 +194,5 @@ private:
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
     QString m_sql;
+    quint64 m_generation = 0;
 };

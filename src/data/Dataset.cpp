@@ -27,7 +27,7 @@ void Dataset::requireActive() const {
 
 void Dataset::open() {
     if (active()) return;
-    m_fields = readFields();
+    setFields(readFields());
     m_rows = readRows();
     for (Row& r : m_rows) r.id = m_nextId++;
     m_state = State::Browse;
@@ -87,13 +87,13 @@ bool Dataset::matches(const Row& row) const {
     if (m_master) {
         if (!m_master->active() || m_master->isEmpty()) return false;
         const int i = fieldIndex(m_masterField);
-        if (i < 0 || !sameValue(row.values.value(i), m_master->value(m_masterField))) return false;
+        if (i < 0 || !sameValue(cell(row, i), m_master->value(m_masterField))) return false;
     }
     if (m_filtered) {
         for (const Condition& c : m_filter) {
             const int i = fieldIndex(c.field);
             if (i < 0) return false;
-            if (!sameValue(row.values.value(i), c.value)) return false;
+            if (!sameValue(cell(row, i), c.value)) return false;
         }
     }
     return true;
@@ -247,7 +247,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
         const Row& row = m_rows.at(m_visible.at(r));
         bool all = true;
         for (int k = 0; k < idx.size() && all; ++k)
-            all = sameValue(row.values.value(idx.at(k)), values.value(k));
+            all = sameValue(cell(row, idx.at(k)), values.value(k));
         if (all) {
             setCurrent(r);
             return true;
@@ -267,7 +267,14 @@ void Dataset::edit() {
         insert();
         return;
     }
-    m_buffer = m_rows.at(m_visible.at(m_current)).values;
+    const Row& row = m_rows.at(m_visible.at(m_current));
+    if (row.stored.isEmpty()) {
+        m_buffer = row.values;
+    } else {
+        m_buffer.clear();
+        m_buffer.reserve(m_fields.size());
+        for (int i = 0; i < m_fields.size(); ++i) m_buffer.append(row.stored.value(i));
+    }
     m_state = State::Edit;
     emit stateChanged();
 }
@@ -303,6 +310,7 @@ void Dataset::post() {
         Row& stored = m_rows[m_visible.at(m_current)];
         Row after = stored;
         after.values = m_buffer;
+        after.stored = StoredRow();
         storeUpdate(stored, after);
         stored = after;
         m_state = State::Browse;
@@ -350,29 +358,58 @@ QStringList Dataset::fieldNames() const {
     return out;
 }
 
-int Dataset::fieldIndex(const QString& name) const {
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
+void Dataset::setFields(const QList<FieldDef>& fields) {
+    m_fields = fields;
+    m_exactNames.clear();
+    m_foldedNames.clear();
+    for (int i = 0; i < m_fields.size(); ++i) {
+        m_exactNames.insert(m_fields.at(i).name, i);
+        const QString folded = m_fields.at(i).name.toCaseFolded();
+        if (!m_foldedNames.contains(folded)) m_foldedNames.insert(folded, i);
+    }
+    // A name that two fields share in other cases reaches the first of them.
+    for (auto it = m_exactNames.begin(); it != m_exactNames.end(); ++it)
+        it.value() = m_foldedNames.value(it.key().toCaseFolded());
 }
 
-const QVariantList* Dataset::currentValues() const {
-    if (m_state == State::Edit || m_state == State::Insert) return &m_buffer;
+int Dataset::fieldIndex(const QString& name) const {
+    const auto exact = m_exactNames.constFind(name);
+    if (exact != m_exactNames.cend()) return exact.value();
+    return m_foldedNames.value(name.toCaseFolded(), -1);
+}
+
+int Dataset::requireField(const QString& name) const {
+    const int i = fieldIndex(name);
+    if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(name));
+    return i;
+}
+
+const Dataset::Row* Dataset::currentRow(const QVariantList** buffer) const {
+    *buffer = nullptr;
+    if (m_state == State::Edit || m_state == State::Insert) {
+        *buffer = &m_buffer;
+        return nullptr;
+    }
     if (m_current < 0) return nullptr;
-    return &m_rows.at(m_visible.at(m_current)).values;
+    return &m_rows.at(m_visible.at(m_current));
 }
 
 QVariant Dataset::value(const QString& field) const {
     requireActive();
-    const int i = fieldIndex(field);
-    if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(field));
-    const QVariantList* values = currentValues();
-    if (!values) return QVariant();
-    const QVariant v = values->value(i);
+    const int i = requireField(field);
+    const QVariantList* buffer = nullptr;
+    const Row* row = currentRow(&buffer);
+    if (row && !row->stored.isEmpty()) return row->stored.value(i);
+    const QVariant v = buffer ? buffer->value(i) : (row ? row->values.value(i) : QVariant());
     return v.isNull() ? QVariant() : v;
 }
 
 bool Dataset::isNull(const QString& field) const {
+    requireActive();
+    const QVariantList* buffer = nullptr;
+    const Row* row = currentRow(&buffer);
+    if (row && !row->stored.isEmpty())
+        return row->stored.type(requireField(field)) == StoredRow::Null;
     const QVariant v = value(field);
     return v.isNull() || !v.isValid();
 }
@@ -383,7 +420,21 @@ QString Dataset::valueText(const QVariant& v) {
     return v.toString();
 }
 
-QString Dataset::text(const QString& field) const { return valueText(value(field)); }
+QString Dataset::text(const QString& field) const {
+    requireActive();
+    const QVariantList* buffer = nullptr;
+    const Row* row = currentRow(&buffer);
+    if (row && !row->stored.isEmpty()) {
+        // Straight from the engine's bytes: most reads are texts.
+        const int i = requireField(field);
+        if (row->stored.type(i) == StoredRow::Text) {
+            const QByteArrayView b = row->stored.bytes(i);
+            return QString::fromUtf8(b.data(), b.size());
+        }
+        return valueText(row->stored.value(i));
+    }
+    return valueText(value(field));
+}
 
 int Dataset::integer(const QString& field) const {
     const QVariant v = value(field);
@@ -412,7 +463,7 @@ QVariant Dataset::valueAt(int row, const QString& field) const {
     if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(field));
     if (row < 0 || row >= m_visible.size()) return QVariant();
     if (row == m_current && (m_state == State::Edit)) return m_buffer.value(i);
-    return m_rows.at(m_visible.at(row)).values.value(i);
+    return cell(m_rows.at(m_visible.at(row)), i);
 }
 
 QString Dataset::textAt(int row, const QString& field) const {
@@ -516,29 +567,28 @@ static FieldDef::Type typeOf(const QString& declared) {
 
 QList<FieldDef> Table::readFields() {
     if (!database()) throw Error(QStringLiteral("Sin base de datos"));
-    const QString name = database()->tableName(m_table);
-    QList<FieldDef> all;
-    const auto rows = database()->select(QStringLiteral("PRAGMA table_info(\"%1\")").arg(name));
-    const auto cols = database()->columns(name);
-    for (int i = 0; i < rows.size(); ++i) {
-        FieldDef f;
-        f.name = rows.at(i).value(1).toString();
-        f.type = typeOf(rows.at(i).value(2).toString());
-        f.width = cols.value(i).width;
-        all.append(f);
-    }
-    if (m_persistent.isEmpty()) return all;
+    const Database::TableInfo info = database()->tableInfo(m_table);
     QList<FieldDef> out;
+    m_affinities.clear();
+    m_rewrites = info.triggers;
+    auto add = [&](const Database::Column& c, int width) {
+        out.append({c.name, typeOf(c.type), width});
+        m_affinities.append(c.affinity);
+        m_rewrites = m_rewrites || c.filled;
+    };
+    if (m_persistent.isEmpty()) {
+        for (const Database::Column& c : info.columns) add(c, c.width);
+        return out;
+    }
     for (const FieldDef& p : m_persistent) {
-        auto it = std::find_if(all.cbegin(), all.cend(), [&](const FieldDef& f) {
-            return f.name.compare(p.name, Qt::CaseInsensitive) == 0;
-        });
-        if (it == all.cend())
+        auto it = std::find_if(info.columns.cbegin(), info.columns.cend(),
+                               [&](const Database::Column& c) {
+                                   return c.name.compare(p.name, Qt::CaseInsensitive) == 0;
+                               });
+        if (it == info.columns.cend())
             throw Error(
-                QStringLiteral("Campo «%1» no encontrado en la tabla «%2»").arg(p.name, name));
-        FieldDef f = *it;
-        if (p.width > 0) f.width = p.width;
-        out.append(f);
+                QStringLiteral("Campo «%1» no encontrado en la tabla «%2»").arg(p.name, info.name));
+        add(*it, p.width > 0 ? p.width : it->width);
     }
     return out;
 }
@@ -549,25 +599,27 @@ static QString quoted(const QString& identifier) {
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-QList<Dataset::Row> Table::readRows() {
-    const QString name = database()->tableName(m_table);
+QString Table::columnList() const {
     QStringList cols;
     for (const FieldDef& f : fields()) cols.append(quoted(f.name));
+    return cols.join(QLatin1Char(','));
+}
+
+QList<Dataset::Row> Table::readRows() {
+    const QString name = database()->tableName(m_table);
     // fields() is not set yet on the first open: read them again.
-    if (cols.isEmpty())
-        for (const FieldDef& f : readFields()) cols.append(quoted(f.name));
+    const QString cols = fields().isEmpty() ? [&] {
+        QStringList c;
+        for (const FieldDef& f : readFields()) c.append(quoted(f.name));
+        return c.join(QLatin1Char(','));
+    }()
+                                            : columnList();
     m_orderFields.clear();
     if (!m_index.isEmpty()) {
-        const auto idx = database()->select(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name = ? "
-                           "COLLATE NOCASE AND name = ? COLLATE NOCASE"),
-            {name, m_index});
-        if (idx.isEmpty())
+        m_orderFields = database()->indexColumns(name, m_index);
+        if (m_orderFields.isEmpty())
             throw Error(
                 QStringLiteral("El índice «%1» no existe en la tabla «%2»").arg(m_index, name));
-        const auto info = database()->select(
-            QStringLiteral("PRAGMA index_info(%1)").arg(quoted(idx.first().value(0).toString())));
-        for (const auto& r : info) m_orderFields.append(r.value(2).toString());
     }
     QStringList where;
     QVariantList params;
@@ -582,15 +634,20 @@ QList<Dataset::Row> Table::readRows() {
     const QString filter = where.isEmpty()
                                ? QString()
                                : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    const auto rows = database()->select(QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY rowid")
-                                             .arg(cols.join(','), quoted(name), filter),
-                                         params);
+    // In the index's order, as the rows are shown: sorting them again then
+    // finds them in place. Rows that the index leaves equal stay in the
+    // order they were written.
+    QStringList order;
+    for (const QString& f : std::as_const(m_orderFields)) order.append(quoted(f));
+    order.append(QStringLiteral("rowid"));
+    Statement st(*database(), QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY %4")
+                                  .arg(cols, quoted(name), filter, order.join(QLatin1Char(','))));
+    st.bind(params);
     QList<Row> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows) {
+    while (st.step()) {
         Row row;
-        row.rowid = r.value(0).toLongLong();
-        row.values = r.mid(1);
+        row.rowid = st.value(0).toLongLong();
+        row.stored = st.storedRow(1);
         out.append(row);
     }
     return out;
@@ -632,47 +689,108 @@ int Dataset::compareValues(const QVariant& a, const QVariant& b) {
 
 void Dataset::sortByFields(QList<int>& rows, const QStringList& fields, bool descending) const {
     QList<int> idx;
-    for (const QString& f : fields) idx.append(fieldIndex(f));
-    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-        for (int i : idx) {
-            if (i < 0) continue;
-            const int c = compareValues(m_rows.at(a).values.value(i), m_rows.at(b).values.value(i));
+    for (const QString& f : fields) {
+        const int i = fieldIndex(f);
+        if (i >= 0) idx.append(i);
+    }
+    if (idx.isEmpty() || rows.size() < 2) return;
+    // Each row's values read once, not at every comparison.
+    std::vector<QVariantList> keys(size_t(m_rows.size()));
+    for (int r : std::as_const(rows)) {
+        QVariantList& key = keys[size_t(r)];
+        key.reserve(idx.size());
+        for (int i : std::as_const(idx)) key.append(cell(m_rows.at(r), i));
+    }
+    const auto before = [&](int a, int b) {
+        const QVariantList& x = keys[size_t(a)];
+        const QVariantList& y = keys[size_t(b)];
+        for (int k = 0; k < x.size(); ++k) {
+            const int c = compareValues(x.at(k), y.at(k));
             if (c) return descending ? c > 0 : c < 0;
         }
         return false;
-    });
+    };
+    // Rows read in the index's order are mostly in order already.
+    if (std::is_sorted(rows.begin(), rows.end(), before)) return;
+    std::stable_sort(rows.begin(), rows.end(), before);
 }
 
 void Table::sortRows(QList<int>& rows) const {
     if (!m_orderFields.isEmpty()) sortByFields(rows, m_orderFields);
 }
 
+bool Table::storesAsGiven(const Row& row) const {
+    if (m_rewrites) return false;
+    for (int i = 0; i < row.values.size(); ++i) {
+        const QVariant& v = row.values.at(i);
+        if (v.isNull() || !v.isValid()) continue;
+        const char affinity = i < m_affinities.size() ? m_affinities.at(i) : 'B';
+        switch (v.typeId()) {
+            case QMetaType::QString:
+                // A text stays a text unless the column turns numbers into numbers.
+                if (affinity != 'T' && affinity != 'B') return false;
+                break;
+            case QMetaType::LongLong:
+                if (affinity != 'I' && affinity != 'N' && affinity != 'B') return false;
+                break;
+            case QMetaType::Double:
+                if (affinity != 'R' && affinity != 'B') return false;
+                break;
+            case QMetaType::QByteArray:
+                break;  // a blob is never converted
+            default:
+                return false;
+        }
+    }
+    return true;
+}
+
+void Table::readBack(Row& row) {
+    // Read the row back as stored (types as the table keeps them).
+    Statement st(*database(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                  .arg(columnList(), quoted(database()->tableName(m_table))));
+    st.bind({row.rowid});
+    if (st.step()) {
+        row.stored = st.storedRow();
+        row.values.clear();
+    }
+}
+
+// Whole numbers as the engine gives them back; other values as given.
+static QVariantList asStored(const QVariantList& values) {
+    QVariantList out = values;
+    for (QVariant& v : out) {
+        switch (v.typeId()) {
+            case QMetaType::Int:
+            case QMetaType::Short:
+            case QMetaType::UInt:
+                if (!v.isNull()) v = QVariant(v.toLongLong());
+                break;
+            default:
+                break;
+        }
+    }
+    return out;
+}
+
 void Table::storeInsert(Row& row) {
     const QString name = database()->tableName(m_table);
-    QStringList cols, marks;
-    for (const FieldDef& f : fields()) {
-        cols.append(quoted(f.name));
-        marks.append(QStringLiteral("?"));
-    }
+    QStringList marks;
+    for (qsizetype i = 0; i < fields().size(); ++i) marks.append(QStringLiteral("?"));
+    row.values = asStored(row.values);
     database()->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(quoted(name), cols.join(','), marks.join(',')),
+                         .arg(quoted(name), columnList(), marks.join(',')),
                      row.values);
-    const auto id = database()->select(QStringLiteral("SELECT last_insert_rowid()"));
-    row.rowid = id.value(0).value(0).toLongLong();
-    // Read the row back as stored (types as the table keeps them).
-    const auto stored = database()->select(
-        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(','), quoted(name)),
-        {row.rowid});
-    if (!stored.isEmpty()) row.values = stored.first();
+    row.rowid = database()->lastInsertRowid();
+    if (!storesAsGiven(row)) readBack(row);
 }
 
 void Table::storeUpdate(const Row& before, Row& after) {
     const QString name = database()->tableName(m_table);
     QStringList sets;
+    after.values = asStored(after.values);
     QVariantList params;
-    QStringList cols;
     for (int i = 0; i < fields().size(); ++i) {
-        cols.append(quoted(fields().at(i).name));
         sets.append(quoted(fields().at(i).name) + QStringLiteral(" = ?"));
         params.append(after.values.value(i));
     }
@@ -680,10 +798,7 @@ void Table::storeUpdate(const Row& before, Row& after) {
     database()->exec(
         QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(name), sets.join(',')),
         params);
-    const auto stored = database()->select(
-        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(','), quoted(name)),
-        {before.rowid});
-    if (!stored.isEmpty()) after.values = stored.first();
+    if (!storesAsGiven(after)) readBack(after);
 }
 
 void Table::storeDelete(const Row& row) {
@@ -735,7 +850,7 @@ int Query::execSql() {
     st.bindNamed(m_params);
     while (st.step()) {
     }
-    return database()->select(QStringLiteral("SELECT changes()")).value(0).value(0).toInt();
+    return database()->changes();
 }
 
 QList<FieldDef> Query::readFields() {
@@ -751,7 +866,7 @@ QList<FieldDef> Query::readFields() {
     }
     while (st.step()) {
         Row row;
-        for (int i = 0; i < st.columnCount(); ++i) row.values.append(st.value(i));
+        row.stored = st.storedRow();
         m_resultRows.append(row);
     }
     return m_resultFields;

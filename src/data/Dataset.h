@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+
+#include "data/StoredRow.h"
 
 class Database;
 
@@ -127,11 +130,17 @@ signals:
     void rowsReset();
 
 protected:
+    // A row read from the engine keeps its values as read (`stored`) until a
+    // post gives it `values`; a row made in memory has `values` only.
     struct Row {
         QVariantList values;
+        StoredRow stored;
         qint64 rowid = 0;  // the stored row's identity, where there is one
         Bookmark id = 0;
     };
+    static QVariant cell(const Row& row, int i) {
+        return row.stored.isEmpty() ? row.values.value(i) : row.stored.value(i);
+    }
 
     virtual QList<FieldDef> readFields() = 0;
     virtual QList<Row> readRows() = 0;
@@ -161,7 +170,11 @@ private:
     friend class Database;
     void forgetDatabase() { m_db = nullptr; }
     void checkBrowse();
-    const QVariantList* currentValues() const;
+    void setFields(const QList<FieldDef>& fields);
+    // The field's place, or an Error naming it.
+    int requireField(const QString& name) const;
+    // The current row (the edit buffer while editing): nullptr when none.
+    const Row* currentRow(const QVariantList** buffer) const;
     bool matches(const Row& row) const;
     void setCurrent(int row);
     void onMasterMoved();
@@ -170,6 +183,10 @@ private:
     Database* m_db;
     State m_state = State::Inactive;
     QList<FieldDef> m_fields;
+    // Places of the fields by name as the table spells it, and by the name's
+    // case-folded form; the first of two fields of one name wins.
+    QHash<QString, int> m_exactNames;
+    QHash<QString, int> m_foldedNames;
     QList<Row> m_rows;
     QList<int> m_visible;  // indexes into m_rows
     int m_current = -1;    // index into m_visible
@@ -211,11 +228,22 @@ protected:
     void sortRows(QList<int>& rows) const override;
 
 private:
+    // Whether the engine may store a written row otherwise than it was
+    // given (a conversion by the column's affinity, a default, a trigger):
+    // then it is read back.
+    bool storesAsGiven(const Row& row) const;
+    void readBack(Row& row);
+    QString columnList() const;
+
     QString m_table;
     QString m_index;
     QStringList m_orderFields;
     QList<FieldDef> m_persistent;
     QList<Condition> m_range;
+    // Of the table as last opened: the affinity of each field, and whether
+    // triggers or defaults may change a written row.
+    QByteArray m_affinities;
+    bool m_rewrites = false;
 };
 
 // Opens a table on the rows of one key for a scope; closes it and forgets

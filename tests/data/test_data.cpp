@@ -58,6 +58,8 @@ private slots:
     void missingIndexesAreMadeAtOpen();
     void componentsStartClosedAndMemTablesOpenEmpty();
     void namesMatchWithoutRegardToCase();
+    void writtenRowReadsAsStored_data();
+    void writtenRowReadsAsStored();
     void scratchQueryLeftOpenIsClosedByNextUse();
     void scratchQueryIsClearedWhenTakenAndLetGo();
     void scratchQueryTakenTwiceIsAnError();
@@ -411,6 +413,60 @@ void TestData::namesMatchWithoutRegardToCase() {
     r3.open();
     QCOMPARE(r3.fieldNames().size(), 2 + 59);
     QCOMPARE(t.fieldNames().size(), 2 + 128);
+    // Of two columns of one name, in any case, the first answers.
+    auto* q = dm->Qayu;
+    q->setSql("SELECT 1 AS Uno, 2 AS uno, 3 AS UNO");
+    q->open();
+    QCOMPARE(q->integer("uno"), 1);
+    QCOMPARE(q->integer("UNO"), 1);
+    QCOMPARE(q->integer("uNo"), 1);
+    q->clearSql();
+}
+
+void TestData::writtenRowReadsAsStored_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("given");
+    // norden is a small integer, grupo and nomb texts of the table.
+    QTest::newRow("number text into a whole-number field") << "norden" << QVariant("7");
+    QTest::newRow("whole number") << "norden" << QVariant(7);
+    QTest::newRow("word into a whole-number field") << "norden" << QVariant("siete");
+    QTest::newRow("whole decimal into a whole-number field") << "norden" << QVariant(2.0);
+    QTest::newRow("decimal into a whole-number field") << "norden" << QVariant(2.5);
+    QTest::newRow("whole number into a text field") << "grupo" << QVariant(5);
+    QTest::newRow("decimal into a text field") << "grupo" << QVariant(2.5);
+    QTest::newRow("yes into a text field") << "nomb" << QVariant(true);
+    QTest::newRow("text") << "grupo" << QVariant("6A");
+    QTest::newRow("Null") << "nomb" << QVariant();
+}
+
+// What a table holds in memory after a post (insert or edit) is what the
+// file holds: the same value of the same kind, as a fresh reading gives it.
+void TestData::writtenRowReadsAsStored() {
+    QFETCH(QString, field);
+    QFETCH(QVariant, given);
+    TestEnv env;
+    auto* db = DMdatos->BDID;
+    auto stored = [&] {
+        return db->select(QStringLiteral("SELECT %1 FROM alumnos WHERE numero='1'").arg(field))
+            .value(0)
+            .value(0);
+    };
+    Table t(db, "alumnos");
+    t.open();
+    for (const bool editing : {false, true}) {
+        if (editing) {
+            t.edit();
+        } else {
+            t.insert();
+            t.setValue("numero", "1");
+        }
+        t.setValue(field, given);
+        t.post();
+        const QVariant fresh = stored();
+        QCOMPARE(t.value(field).typeId(), fresh.typeId());
+        QCOMPARE(t.value(field), fresh);
+        QCOMPARE(t.text(field), Dataset::valueText(fresh));
+    }
 }
 
 void TestData::scratchQueryLeftOpenIsClosedByNextUse() {
