@@ -44,7 +44,7 @@ void Dataset::close() {
     m_current = -1;
     m_eof = true;
     emit stateChanged();
-    emit currentChanged();
+    currentMoved();
 }
 
 void Dataset::refresh() {
@@ -83,11 +83,11 @@ bool Dataset::sameValue(const QVariant& a, const QVariant& b) {
     return valueText(a) == valueText(b);
 }
 
-bool Dataset::matches(const Row& row) const {
+bool Dataset::matches(const Row& row, const QVariant& masterValue) const {
     if (m_master) {
         if (!m_master->active() || m_master->isEmpty()) return false;
         const int i = fieldIndex(m_masterField);
-        if (i < 0 || !sameValue(cell(row, i), m_master->value(m_masterField))) return false;
+        if (i < 0 || !sameValue(cell(row, i), masterValue)) return false;
     }
     if (m_filtered) {
         for (const Condition& c : m_filter) {
@@ -103,8 +103,11 @@ void Dataset::rebuildVisible() {
     const Bookmark mark = m_current >= 0 ? m_rows.at(m_visible.at(m_current)).id : 0;
     QList<int> target;
     if (active()) {
+        const QVariant masterValue = m_master && m_master->active() && !m_master->isEmpty()
+                                         ? m_master->value(m_masterField)
+                                         : QVariant();
         for (int i = 0; i < m_rows.size(); ++i)
-            if (matches(m_rows.at(i))) target.append(i);
+            if (matches(m_rows.at(i), masterValue)) target.append(i);
         sortRows(target);
     }
     showRows(target);
@@ -199,7 +202,19 @@ void Dataset::showRows(const QList<int>& target) {
 void Dataset::setCurrent(int row) {
     m_current = row;
     m_eof = m_visible.isEmpty();
-    emit currentChanged();
+    currentMoved();
+}
+
+void Dataset::currentMoved() {
+    if (m_controlsDisabled > 0)
+        m_movedWhileDisabled = true;
+    else
+        emit currentChanged();
+}
+
+void Dataset::enableControls() {
+    if (m_controlsDisabled == 0 || --m_controlsDisabled > 0) return;
+    if (std::exchange(m_movedWhileDisabled, false)) emit currentChanged();
 }
 
 void Dataset::checkBrowse() {
@@ -326,7 +341,7 @@ void Dataset::cancel() {
     m_state = State::Browse;
     m_buffer.clear();
     emit stateChanged();
-    emit currentChanged();
+    currentMoved();
 }
 
 void Dataset::remove() {

@@ -107,6 +107,12 @@ public:
     Bookmark bookmark() const;
     bool gotoBookmark(Bookmark mark);
 
+    // While the controls are disabled (the calls nest), moves are not told:
+    // the grids and the detail datasets stay as they are while a loop runs
+    // through the rows. Enabling them again tells the current row once.
+    void disableControls() { ++m_controlsDisabled; }
+    void enableControls();
+
     // Text of a value as the program shows it (numbers with the comma).
     static QString valueText(const QVariant& v);
 
@@ -175,8 +181,10 @@ private:
     int requireField(const QString& name) const;
     // The current row (the edit buffer while editing): nullptr when none.
     const Row* currentRow(const QVariantList** buffer) const;
-    bool matches(const Row& row) const;
+    // masterValue: the master's current value of the linking field.
+    bool matches(const Row& row, const QVariant& masterValue) const;
     void setCurrent(int row);
+    void currentMoved();
     void onMasterMoved();
     QVariant coerce(int fieldIndex, const QVariant& value) const;
 
@@ -197,6 +205,27 @@ private:
     bool m_filtered = false;
     Dataset* m_master = nullptr;
     QString m_masterField;
+    int m_controlsDisabled = 0;
+    bool m_movedWhileDisabled = false;
+};
+
+// Disables a dataset's controls for a scope (see Dataset::disableControls).
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(Dataset* dataset) : m_dataset(dataset) {
+        if (m_dataset) m_dataset->disableControls();
+    }
+    ~ControlsDisabled() { enable(); }
+    // Enables them now.
+    void enable() {
+        if (m_dataset) m_dataset->enableControls();
+        m_dataset = nullptr;
+    }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    Dataset* m_dataset;
 };
 
 // A table of the evaluation database. Ordered as read, or by the fields of

@@ -253,8 +253,20 @@ void TFrmCali00::currentRowMoved(int row) {
     else
         Galu->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     m_syncing = false;
-    m_indicator->viewport()->update();
-    Galu->viewport()->update();
+    // The whole row shows the current row: the row left and the row reached
+    // are painted again, not the whole grid (a report run moves through
+    // hundreds of rows).
+    if (row != m_shownRow) repaintRow(m_shownRow);
+    repaintRow(row);
+    m_shownRow = row;
+}
+
+void TFrmCali00::repaintRow(int row) {
+    if (row < 0 || row >= Galu->model()->rowCount()) return;
+    const int y = Galu->rowViewportPosition(row);
+    const int height = Galu->rowHeight(row);
+    Galu->viewport()->update(QRect(0, y, Galu->viewport()->width(), height));
+    m_indicator->viewport()->update(QRect(0, y, m_indicator->viewport()->width(), height));
 }
 
 void TFrmCali00::fillGroups(const QString& curso) {

@@ -89,12 +89,15 @@ private:
     void loadMemo();
     void memoEdited();
     void currentRowMoved(int row);
+    // Repaints one row of the grid and its indicator (nothing when none).
+    void repaintRow(int row);
 
     RowIndicator* m_indicator = nullptr;
     DataSource* m_bound = nullptr;
     bool m_rowCheckBoxes = false;
     std::array<bool, 3> m_enabledBeforeBusy{};
     bool m_syncing = false;
+    int m_shownRow = -1;  // the row the grid shows as current
     bool m_loadingMemo = false;
     int m_memoLength = 0;
 };

@@ -348,6 +348,9 @@ void run(const ReportRequest& request, ReportValues& values, QWidget* owner,
     const QList<int>& ticked = request.ticked;
     Busy busy(busyHandler);
     try {
+        // The grid (and the observations that follow it) stops following the
+        // course query while the passes move it.
+        ControlsDisabled firstPass(course);
         if (course) course->first();
         QCoreApplication::processEvents();
         int count = 0;
@@ -362,7 +365,9 @@ void run(const ReportRequest& request, ReportValues& values, QWidget* owner,
             Dialogs::plainMessage(QStringLiteral("No hay alumnos seleccionados"));
             return;
         }
+        firstPass.enable();
         if (course) course->first();
+        ControlsDisabled secondPass(course);
         QCoreApplication::processEvents();
         for (int row : ticked) {
             QCoreApplication::processEvents();
@@ -372,6 +377,7 @@ void run(const ReportRequest& request, ReportValues& values, QWidget* owner,
             if (curso == kTres) Grabardatos333(numero);
             if (curso == kSeis) Grabardatos666(numero);
         }
+        secondPass.enable();
         fill.commit();
         busy.release();
 

@@ -1,6 +1,7 @@
 #include "report/TextFit.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 
@@ -23,6 +24,34 @@ QFont deviceFont(const Font& f, int deviceDpi) {
     return q;
 }
 
+namespace {
+
+// A fit depends on the text, the font, the room and the device only; a
+// report repeats most of its texts page after page.
+struct FitKey {
+    QString text;
+    QString family;
+    double size, width, height;
+    int flags, dpi, deviceType;
+    bool bold, italic, underline;
+    bool operator==(const FitKey&) const = default;
+};
+
+size_t qHash(const FitKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.text, k.family, k.size, k.width, k.height, k.flags, k.dpi,
+                      k.deviceType, k.bold, k.italic, k.underline);
+}
+
+struct FitValue {
+    double size;
+    Qt::Alignment align;
+    bool clipped;
+};
+
+FittedText measure(const TextBox& box, const QSizeF& inner, const QPaintDevice* dev);
+
+}  // namespace
+
 FittedText fitText(const TextBox& box, const QPaintDevice* device) {
     FittedText fit{box.font, box.align, false};
     const QSizeF inner = box.rect.adjusted(box.gapX, box.gapY, -box.gapX, -box.gapY).size();
@@ -36,6 +65,29 @@ FittedText fitText(const TextBox& box, const QPaintDevice* device) {
         return img;
     }();
     const QPaintDevice* dev = device ? device : &reference;
+    const FitKey key{box.text,           box.font.family,   box.font.size,
+                     inner.width(),      inner.height(),    layoutFlags(box, box.align),
+                     dev->logicalDpiY(), dev->devType(),    box.font.bold,
+                     box.font.italic,    box.font.underline};
+    thread_local QHash<FitKey, FitValue> known;
+    const auto it = known.constFind(key);
+    if (it != known.cend()) {
+        fit.font.size = it->size;
+        fit.align = it->align;
+        fit.clipped = it->clipped;
+        return fit;
+    }
+    fit = measure(box, inner, dev);
+    if (known.size() > 50000) known.clear();
+    known.insert(key, {fit.font.size, fit.align, fit.clipped});
+    return fit;
+}
+
+namespace {
+
+FittedText measure(const TextBox& box, const QSizeF& inner, const QPaintDevice* dev) {
+    FittedText fit{box.font, box.align, false};
+
     const int dpi = dev->logicalDpiY();
     const int flags = layoutFlags(box, box.align);
     // The extent of the laid-out text at a size, in report units.
@@ -71,5 +123,7 @@ FittedText fitText(const TextBox& box, const QPaintDevice* device) {
     fit.font.size = lo;
     return fit;
 }
+
+}  // namespace
 
 }  // namespace Report

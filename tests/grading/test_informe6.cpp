@@ -100,6 +100,7 @@ private slots:
 
     void valueHandler();
     void threePupilsThreePages();
+    void gridStaysWhileTheRunMovesTheList();
     void pupilWithoutPoints();
     void nothingTicked();
     void thirdYearMode();
@@ -122,6 +123,24 @@ void TestInforme6::valueHandler() {
         Informe6::Frxinfor6GetValue(v, name, value);
         QCOMPARE(value.toString(), expected);
     }
+}
+
+// The grid and the observations that follow it stay where they are while the
+// two passes move the list through the ticked pupils; they are told of the
+// list's place between the passes and at the end only.
+void TestInforme6::gridStaysWhileTheRunMovesTheList() {
+    TestEnv env;
+    setSchool();
+    addPupils(env);
+    Query* q6 = openCourse();
+    DMdatos->Observaciones6->open();
+    QList<int> seen;
+    connect(q6, &Dataset::currentChanged, this, [&] { seen << q6->currentRow(); });
+    QCOMPARE(run(request({0, 1, 2})).size(), 1);
+    // Between the passes the list was shown at the last pupil counted, then
+    // at its first row; at the end at the last pupil.
+    QCOMPARE(seen, QList<int>({2, 0, 2}));
+    QCOMPARE(DMdatos->Observaciones6->text("observa"), QString("Debe repasar\nlas fracciones."));
 }
 
 void TestInforme6::threePupilsThreePages() {
