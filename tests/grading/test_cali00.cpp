@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -159,6 +160,7 @@ private slots:
     void thirdYearAnswerFormGetsCurrentPupil();
     void ticksAreTheSelection();
     void selectedRowsAreYellow();
+    void movedCurrentRowShowsAsAFullRepaintWould();
     void reportButtonsAskForWhatTheListShows();
     void loadingErrorReturnsToTheMainWindow();
 };
@@ -595,6 +597,30 @@ void TestCali00::selectedRowsAreYellow() {
         }
     QVERIFY(cellColour(0, 2) != QColor(Qt::yellow));
     QVERIFY(cellColour(2, 2) != QColor(Qt::yellow));
+}
+
+// When the list's current row moves, the grid repaints the rows left and
+// reached only: what is on the screen then is what a repaint of the whole
+// grid shows.
+void TestCali00::movedCurrentRowShowsAsAFullRepaintWould() {
+    TestEnv env;
+    addPupils(env);
+    auto f = openList(Mode::Calificar6);
+    QVERIFY(f);
+    auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        const QRect grid(f->Galu->mapTo(f.get(), QPoint(0, 0)), f->Galu->size());
+        return f->screen()->grabWindow(f->winId(), grid.x(), grid.y(), grid.width(), grid.height());
+    };
+    const QPixmap before = onScreen();
+    for (int row : {3, 1, 5, 0}) {
+        DMdatos->Q6->moveTo(row);
+        const QPixmap moved = onScreen();
+        QVERIFY(moved.toImage() != before.toImage() || row == 0);
+        f->Galu->viewport()->update();
+        f->Galu->verticalHeader()->viewport()->update();
+        QCOMPARE(onScreen().toImage(), moved.toImage());
+    }
 }
 
 // The report buttons ask their runs for what the list shows: its date, its
