@@ -411,7 +411,10 @@ const Dataset::Row* Dataset::currentRow(const QVariantList** buffer) const {
 
 QVariant Dataset::value(const QString& field) const {
     requireActive();
-    const int i = requireField(field);
+    return valueOf(requireField(field));
+}
+
+QVariant Dataset::valueOf(int i) const {
     const QVariantList* buffer = nullptr;
     const Row* row = currentRow(&buffer);
     if (row && !row->stored.isEmpty()) return row->stored.value(i);
@@ -419,13 +422,23 @@ QVariant Dataset::value(const QString& field) const {
     return v.isNull() ? QVariant() : v;
 }
 
+void Dataset::requirePlace(int field) const {
+    requireActive();
+    if (field < 0 || field >= m_fields.size())
+        throw Error(QStringLiteral("Campo «%1» no encontrado").arg(field));
+}
+
 bool Dataset::isNull(const QString& field) const {
     requireActive();
+    return isNull(requireField(field));
+}
+
+bool Dataset::isNull(int field) const {
+    requirePlace(field);
     const QVariantList* buffer = nullptr;
     const Row* row = currentRow(&buffer);
-    if (row && !row->stored.isEmpty())
-        return row->stored.type(requireField(field)) == StoredRow::Null;
-    const QVariant v = value(field);
+    if (row && !row->stored.isEmpty()) return row->stored.type(field) == StoredRow::Null;
+    const QVariant v = valueOf(field);
     return v.isNull() || !v.isValid();
 }
 
@@ -437,18 +450,19 @@ QString Dataset::valueText(const QVariant& v) {
 
 QString Dataset::text(const QString& field) const {
     requireActive();
+    return text(requireField(field));
+}
+
+QString Dataset::text(int field) const {
+    requirePlace(field);
     const QVariantList* buffer = nullptr;
     const Row* row = currentRow(&buffer);
-    if (row && !row->stored.isEmpty()) {
-        // Straight from the engine's bytes: most reads are texts.
-        const int i = requireField(field);
-        if (row->stored.type(i) == StoredRow::Text) {
-            const QByteArrayView b = row->stored.bytes(i);
-            return QString::fromUtf8(b.data(), b.size());
-        }
-        return valueText(row->stored.value(i));
+    // Straight from the engine's bytes: most reads are texts.
+    if (row && row->stored.type(field) == StoredRow::Text) {
+        const QByteArrayView b = row->stored.bytes(field);
+        return QString::fromUtf8(b.data(), b.size());
     }
-    return valueText(value(field));
+    return valueText(valueOf(field));
 }
 
 int Dataset::integer(const QString& field) const {

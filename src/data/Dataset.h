@@ -86,6 +86,9 @@ public:
     QVariant value(const QString& field) const;
     bool isNull(const QString& field) const;
     QString text(const QString& field) const;
+    // The same by the field's place (fieldIndex): for loops over many rows.
+    bool isNull(int field) const;
+    QString text(int field) const;
     int integer(const QString& field) const;
     double number(const QString& field) const;
     // Value of a visible row by place, for grids.
@@ -179,6 +182,9 @@ private:
     void setFields(const QList<FieldDef>& fields);
     // The field's place, or an Error naming it.
     int requireField(const QString& name) const;
+    void requirePlace(int field) const;
+    // The current row's value at a field's place.
+    QVariant valueOf(int field) const;
     // The current row (the edit buffer while editing): nullptr when none.
     const Row* currentRow(const QVariantList** buffer) const;
     // masterValue: the master's current value of the linking field.

@@ -6,9 +6,11 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <vector>
 
 #include "data/Datos.h"
 #include "data/ItemFields.h"
+#include "platform/Error.h"
 #include "platform/Numbers.h"
 #include "platform/Rounding.h"
 
@@ -178,6 +180,75 @@ Sums sumSet(Query* q, Set set, const std::optional<QString>& grupo, bool withGru
     }
     if (leaveOpen) taken.leaveOpen();
     return s;
+}
+
+AllSums sumAll() {
+    ScratchQuery q(DMdatos->Qayu);
+    // Every point row that one of the sets' statements reads, in the order
+    // those statements read them (by group and order number).
+    q->addSql(
+        QStringLiteral("select a.grupo,x.* from alumnos a, puntuacion x where a.curso='6' and "
+                       "a.numero=x.numero and a.cie=x.cie"));
+    q->addSql(QStringLiteral(" and coalesce(a.medidas,'') not in('ACS','DLC')"));
+    q->addSql(QStringLiteral(" order by a.grupo, a.norden, a.rowid"));
+    q->open();
+    // The fields' places, found once for all the rows.
+    const auto place = [&](const QString& field) {
+        const int i = q->fieldIndex(field);
+        if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(field));
+        return i;
+    };
+    std::array<QList<int>, 4> items;
+    for (const auto c : {ItemFields::Competence::MA, ItemFields::Competence::CT,
+                         ItemFields::Competence::LC, ItemFields::Competence::LE})
+        for (const QString& f : ItemFields::of(c)) items[size_t(c)].append(place(f));
+    const int grupo = place(QStringLiteral("grupo"));
+    // A set's presence test: its first items neither Null nor empty.
+    const auto sat = [&](ItemFields::Competence c) {
+        const int i = items[size_t(c)].first();
+        return !q->isNull(i) && !q->text(i).isEmpty();
+    };
+    AllSums all;
+    // The points of a competence of the current row, read once, added to
+    // the school's sum and to the group's one by one as sumItems adds them.
+    std::vector<double> points;
+    const auto read = [&](ItemFields::Competence c) {
+        points.clear();
+        for (int i : std::as_const(items[size_t(c)])) points.push_back(Numbers::parse(q->text(i)));
+    };
+    const auto addTo = [&](double& sum) {
+        for (double p : points) sum += p;
+    };
+    // A set at a time, as the sets' statements run: a point that is no number
+    // is found where they would find it first.
+    for (const Set set : {Set::Matematicas, Set::Ciencias, Set::Lengua}) {
+        const size_t k = size_t(set);
+        for (q->first(); !q->eof(); q->next()) {
+            const std::array<Sums*, 2> sums{&all.school[k], &all.groups[q->text(grupo)][k]};
+            switch (set) {
+                case Set::Matematicas:
+                    if (!sat(ItemFields::Competence::MA)) continue;
+                    read(ItemFields::Competence::MA);
+                    for (Sums* s : sums) addTo(s->ma);
+                    break;
+                case Set::Ciencias:
+                    if (!sat(ItemFields::Competence::CT)) continue;
+                    read(ItemFields::Competence::CT);
+                    for (Sums* s : sums) addTo(s->ct);
+                    break;
+                case Set::Lengua:
+                    if (!sat(ItemFields::Competence::LC) || !sat(ItemFields::Competence::LE))
+                        continue;
+                    read(ItemFields::Competence::LC);
+                    for (Sums* s : sums) addTo(s->lc);
+                    read(ItemFields::Competence::LE);
+                    for (Sums* s : sums) addTo(s->le);
+                    break;
+            }
+            for (Sums* s : sums) ++s->n;
+        }
+    }
+    return all;
 }
 
 // The final marks sum the three sets one after the other on Qayu.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -61,6 +63,16 @@ QString LenguaGrupo6(const QString& grupo);
 
 // The school's final mark.
 QString GlobalCentro6();
+
+// The sums of the three sets of the whole school and of every group, indexed
+// by Set, from one reading of the point rows on Qayu (left closed and
+// cleared): the same figures as the sets' own statements give, a set and a
+// group at a time.
+struct AllSums {
+    std::array<Sums, 3> school;
+    QHash<QString, std::array<Sums, 3>> groups;  // by the group's text
+};
+AllSums sumAll();
 
 // The school's competence marks (on Qayu, which they leave open).
 QString schoolMatematicas();

@@ -520,10 +520,22 @@ void TFrmInformeCentro::BtnInfocentroClick() {
         loca = school.loca;
         codi = school.codigo;
 
-        Matematicas6();
-        Ciencias6();
-        Lengua6();
-        const QString global = Infocen::GlobalCentro6();
+        // Every figure from one reading of the point rows: the same figures
+        // as Matematicas6, Ciencias6, Lengua6 and the group functions give,
+        // without reading the rows again for each of them.
+        using Infocen::Set;
+        const Infocen::AllSums sums = Infocen::sumAll();
+        const auto& all = sums.school;
+        CMAT = Infocen::competenceMark(all[size_t(Set::Matematicas)].ma,
+                                       all[size_t(Set::Matematicas)].n, 35);
+        CCT = Infocen::competenceMark(all[size_t(Set::Ciencias)].ct, all[size_t(Set::Ciencias)].n,
+                                      40);
+        const Infocen::Sums& lengua = all[size_t(Set::Lengua)];
+        CCLCOM = Infocen::competenceMark(lengua.lc, lengua.n, 36);
+        CCLEXP = Infocen::competenceMark(lengua.le, lengua.n, 17);
+        CLGLOBAL = Infocen::languageMark(lengua.lc, lengua.le, lengua.n);
+        const QString global =
+            Infocen::finalMark(all[size_t(Set::Matematicas)], all[size_t(Set::Ciencias)], lengua);
 
         MemTable* centro = dm->CDScentro;
         centro->emptyDataSet();
@@ -553,7 +565,11 @@ void TFrmInformeCentro::BtnInfocentroClick() {
         for (qg->first(); !qg->eof(); qg->next()) {
             ++k;
             const QString grupo = qg->text(QStringLiteral("grupo"));
-            const QString nota = Infocen::GlobalGrupo6(grupo);
+            const auto g = sums.groups.value(grupo);
+            const Infocen::Sums& gma = g[size_t(Set::Matematicas)];
+            const Infocen::Sums& gct = g[size_t(Set::Ciencias)];
+            const Infocen::Sums& gl = g[size_t(Set::Lengua)];
+            const QString nota = Infocen::finalMark(gma, gct, gl);
             if (!centro->locate(QStringLiteral("id"), QStringLiteral("22"))) continue;
             centro->edit();
             if (k <= 8) {
@@ -561,11 +577,11 @@ void TFrmInformeCentro::BtnInfocentroClick() {
                 centro->setValue(QStringLiteral("nota_g%1").arg(k), nota);
             }
             centro->post();
-            const QString cmat = Infocen::MatematicasGrupo6(grupo);
-            const QString cct = Infocen::CienciasGrupo6(grupo);
-            const QString com = Infocen::ComprensionGrupo6(grupo);
-            const QString exp = Infocen::ExpresionGrupo6(grupo);
-            const QString len = Infocen::LenguaGrupo6(grupo);
+            const QString cmat = Infocen::competenceMark(gma.ma, gma.n, 35);
+            const QString cct = Infocen::competenceMark(gct.ct, gct.n, 40);
+            const QString com = Infocen::competenceMark(gl.lc, gl.n, 36);
+            const QString exp = Infocen::competenceMark(gl.le, gl.n, 17);
+            const QString len = Infocen::languageMark(gl.lc, gl.le, gl.n);
             grupos->insert();
             grupos->setValue(QStringLiteral("orden"), k);
             grupos->setValue(QStringLiteral("GRUPO"), grupo);

@@ -25,6 +25,7 @@ private slots:
     void groupFigures_data();
     void groupFigures();
     void schoolFigures();
+    void oneReadingGivesEachSetsFigures();
     void meanOnTheHalfGoesUp();
     void largeGroupKeepsItsCount();
     void pointThatIsNoNumber();
@@ -149,6 +150,46 @@ void TestInfocen::schoolFigures() {
     // The left-out measures weigh: with them counted the figures move.
     DMdatos->BDID->exec(QStringLiteral("UPDATE alumnos SET medidas='X' WHERE numero='600003'"));
     QCOMPARE(Infocen::schoolCiencias(), QStringLiteral("7,5"));  // 90 / 120 * 10
+}
+
+// The school report reads the point rows once for all its figures: they are
+// those that each set's own statement gives, for the school and each group.
+void TestInfocen::oneReadingGivesEachSetsFigures() {
+    TestEnv env;
+    SchoolFixture::groups();
+    // A first item that is empty, not Null, leaves the pupil out of the set;
+    // a pupil of no group counts for the school only.
+    SchoolFixture::pupil("600010", "6", "6B");
+    PointRows::add("600010", 20, 30, 18, 9);
+    DMdatos->BDID->exec(QStringLiteral("UPDATE Puntuacion SET ct11='' WHERE numero='600010'"));
+    SchoolFixture::pupil("600011", "6", QString());
+    PointRows::add("600011", 12.5, 33, 30, 11);
+
+    const Infocen::AllSums all = Infocen::sumAll();
+    QVERIFY(!DMdatos->Qayu->active());
+    using Infocen::Set;
+    auto marks = [](const std::array<Sums, 3>& s) {
+        const Sums& l = s[size_t(Set::Lengua)];
+        return QStringList{
+            Infocen::competenceMark(s[size_t(Set::Matematicas)].ma, s[size_t(Set::Matematicas)].n,
+                                    35),
+            Infocen::competenceMark(s[size_t(Set::Ciencias)].ct, s[size_t(Set::Ciencias)].n, 40),
+            Infocen::competenceMark(l.lc, l.n, 36),
+            Infocen::competenceMark(l.le, l.n, 17),
+            Infocen::languageMark(l.lc, l.le, l.n),
+            Infocen::finalMark(s[size_t(Set::Matematicas)], s[size_t(Set::Ciencias)], l)};
+    };
+    for (const QString grupo : {"6A", "6B", "6C"}) {
+        const QStringList each{Infocen::MatematicasGrupo6(grupo), Infocen::CienciasGrupo6(grupo),
+                               Infocen::ComprensionGrupo6(grupo), Infocen::ExpresionGrupo6(grupo),
+                               Infocen::LenguaGrupo6(grupo),      Infocen::GlobalGrupo6(grupo)};
+        QCOMPARE(marks(all.groups.value(grupo)), each);
+    }
+    QString com, exp, len;
+    Infocen::schoolLengua(com, exp, len);
+    const QStringList school{Infocen::schoolMatematicas(), Infocen::schoolCiencias(), com, exp, len,
+                             Infocen::GlobalCentro6()};
+    QCOMPARE(marks(all.school), school);
 }
 
 // The group mean that must not be rounded from its exact value: 20 pupils
