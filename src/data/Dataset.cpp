@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 
 #include "data/Database.h"
 #include "platform/Error.h"
@@ -716,6 +717,64 @@ int Dataset::compareValues(const QVariant& a, const QVariant& b) {
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
+namespace {
+
+bool ascii(QByteArrayView b) {
+    for (char c : b)
+        if (uchar(c) >= 0x80) return false;
+    return true;
+}
+
+int sign(qsizetype v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+
+}  // namespace
+
+int Dataset::compareCells(const Row& a, const Row& b, int i) {
+    if (a.stored.isEmpty() || b.stored.isEmpty()) return compareValues(cell(a, i), cell(b, i));
+    // As compareValues orders them, straight from the kept bytes.
+    const auto rank = [](StoredRow::Type t) {
+        switch (t) {
+            case StoredRow::Null:
+                return 0;
+            case StoredRow::Integer:
+            case StoredRow::Float:
+                return 1;
+            case StoredRow::Text:
+                return 2;
+            case StoredRow::Blob:
+                break;
+        }
+        return 3;
+    };
+    const StoredRow::Type ta = a.stored.type(i), tb = b.stored.type(i);
+    const int ra = rank(ta), rb = rank(tb);
+    if (ra != rb) return ra < rb ? -1 : 1;
+    switch (ra) {
+        case 0:
+            return 0;
+        case 1: {
+            const auto number = [&](const StoredRow& r, StoredRow::Type t) {
+                return t == StoredRow::Integer ? double(r.integer(i)) : r.real(i);
+            };
+            const double x = number(a.stored, ta), y = number(b.stored, tb);
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        case 2: {
+            const QByteArrayView x = a.stored.bytes(i), y = b.stored.bytes(i);
+            // Other characters compare as texts do (by their UTF-16 units).
+            if (!ascii(x) || !ascii(y))
+                return sign(QString::fromUtf8(x.data(), x.size())
+                                .compare(QString::fromUtf8(y.data(), y.size())));
+            [[fallthrough]];
+        }
+        default: {
+            const QByteArrayView x = a.stored.bytes(i), y = b.stored.bytes(i);
+            const int c = std::memcmp(x.data(), y.data(), size_t(std::min(x.size(), y.size())));
+            return c ? (c < 0 ? -1 : 1) : sign(x.size() - y.size());
+        }
+    }
+}
+
 void Dataset::sortByFields(QList<int>& rows, const QStringList& fields, bool descending) const {
     QList<int> idx;
     for (const QString& f : fields) {
@@ -723,18 +782,9 @@ void Dataset::sortByFields(QList<int>& rows, const QStringList& fields, bool des
         if (i >= 0) idx.append(i);
     }
     if (idx.isEmpty() || rows.size() < 2) return;
-    // Each row's values read once, not at every comparison.
-    std::vector<QVariantList> keys(size_t(m_rows.size()));
-    for (int r : std::as_const(rows)) {
-        QVariantList& key = keys[size_t(r)];
-        key.reserve(idx.size());
-        for (int i : std::as_const(idx)) key.append(cell(m_rows.at(r), i));
-    }
     const auto before = [&](int a, int b) {
-        const QVariantList& x = keys[size_t(a)];
-        const QVariantList& y = keys[size_t(b)];
-        for (int k = 0; k < x.size(); ++k) {
-            const int c = compareValues(x.at(k), y.at(k));
+        for (int i : std::as_const(idx)) {
+            const int c = compareCells(m_rows.at(a), m_rows.at(b), i);
             if (c) return descending ? c > 0 : c < 0;
         }
         return false;

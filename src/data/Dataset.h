@@ -172,6 +172,8 @@ protected:
     static bool sameValue(const QVariant& a, const QVariant& b);
     // -1, 0 or 1 as SQLite orders the two values (Null first).
     static int compareValues(const QVariant& a, const QVariant& b);
+    // The same for a field of two rows, without making values of them.
+    static int compareCells(const Row& a, const Row& b, int field);
     // Stable sort of visible rows by fields, each ascending or all descending.
     void sortByFields(QList<int>& rows, const QStringList& fields, bool descending = false) const;
 

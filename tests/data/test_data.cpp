@@ -74,6 +74,7 @@ private slots:
     void compactKeepsData();
     void keyRangeReadsOnlyThatKey();
     void indexOrderPutsNullFirst();
+    void indexOrderOfEveryKindOfValue();
     void gridModelFollowsEachStep();
     void gridModelOfDetailAndNewOrder();
 };
@@ -765,6 +766,42 @@ QStringList shownRows(const QAbstractItemModel& model) {
 
 // The grid's model follows a table step by step, with row signals that a
 // model checker accepts; a grid keeps its columns through every step.
+// A table ordered by an index over values of every kind shows them as the
+// engine orders them: Null, numbers, texts by their characters, blobs; a
+// row written since takes its place among them.
+void TestData::indexOrderOfEveryKindOfValue() {
+    TestEnv env;
+    auto* db = DMdatos->BDID;
+    db->exec("CREATE INDEX temporal_orden ON temporal (Orden)");
+    const QVariantList values{
+        QByteArray("\x00\x01", 2), "ábaco", 10, QVariant(), "Zeta", 2.5, "Ábaco", -3,
+        QByteArray("\x00", 1),     "abc"};
+    for (int i = 0; i < values.size(); ++i)
+        db->exec("INSERT INTO temporal (Orden, alumno) VALUES (?, ?)", {values.at(i), i});
+    const QStringList expected{"3", "7", "5", "2", "4", "9", "6", "1", "8", "0"};
+    QStringList engine;
+    for (const auto& r : db->select("SELECT alumno FROM temporal ORDER BY Orden, rowid"))
+        engine << r.value(0).toString();
+    QCOMPARE(engine, expected);
+
+    Table t(db, "temporal");
+    t.setIndexName("temporal_orden");
+    t.open();
+    auto shown = [&] {
+        QStringList out;
+        for (t.first(); !t.eof(); t.next()) out << t.text("alumno");
+        return out;
+    };
+    QCOMPARE(shown(), expected);
+    t.insert();
+    t.setValue("Orden", 3);
+    t.setValue("alumno", "nuevo");
+    t.post();
+    QStringList withNew = expected;
+    withNew.insert(3, "nuevo");  // after 2,5, before 10
+    QCOMPARE(shown(), withNew);
+}
+
 void TestData::gridModelFollowsEachStep() {
     TestEnv env;
     env.addPupil("6b", "6", "A", 2);
