@@ -1,6 +1,7 @@
 // The import of 5,000 pupils in 40 groups from the school-management
-// database, against the sqlite3 command-line tool copying the same rows into
-// a plain SQLite file, measured in the same run.
+// database (a QSQLITE source, and the same through ODBC), against the sqlite3
+// command-line tool copying the same rows into a plain SQLite file: one run
+// of each in turn.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,14 +20,9 @@
 
 namespace {
 
-constexpr int kRuns = 3;
+const int kRuns = Timing::runs(9);
 constexpr int kPupils = 5000;
 constexpr int kGroups = 40;
-
-// Best of kRuns, in seconds; prepare runs untimed before each run.
-double best(const std::function<void()>& prepare, const std::function<void()>& body) {
-    return Timing::best(kRuns, body, prepare);
-}
 
 QString sourceRows() {
     QString sql =
@@ -70,6 +66,8 @@ bool runSqlite3(const QString& database, const QByteArray& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     TestEnv env;
     QTemporaryDir dir;
@@ -80,26 +78,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "source: %s\n", qPrintable(failure));
         return 1;
     }
-    auto empty = [] { DMdatos->BDID->exec("DELETE FROM alumnos"); };
-    int imported = 0;
-
-    EscuelaFixture::useSqlite(env.configPath(), source);
-    const double tOurs = best(empty, [&] { imported = Importer::run(*DMdatos).pupils; });
-    if (imported != kPupils) {
-        std::fprintf(stderr, "imported %d pupils, expected %d\n", imported, kPupils);
-        return 1;
-    }
-
-    double tOdbc = 0;
-    if (!EscuelaFixture::odbcDriverLibrary().isEmpty() &&
-        QSqlDatabase::isDriverAvailable("QODBC")) {
-        EscuelaFixture::useOdbc(dir.path() + "/odbc", "Escuela", source);
-        env.setSetting(Settings::kEscuelaDriver, "QODBC");
-        env.setSetting(Settings::kEscuelaDatabase, "Escuela");
-        tOdbc = best(empty, [&] { imported = Importer::run(*DMdatos).pupils; });
-        if (imported != kPupils) tOdbc = 0;
-    }
-
     const QString target = dir.path() + "/plain.sqlite";
     const QByteArray script =
         QString(
@@ -122,16 +100,57 @@ int main(int argc, char** argv) {
             "COMMIT;\n")
             .arg(source)
             .toUtf8();
-    bool peerOk = true;
-    const double tPeer = best([&] { QFile::remove(target); },
-                              [&] { peerOk = runSqlite3(target, script) && peerOk; });
-    if (!peerOk) return 1;
 
-    std::printf("import of %d pupils in %d groups (best of %d)\n", kPupils, kGroups, kRuns);
-    std::printf("  Tolvaner, QSQLITE source: %8.3f s\n", tOurs);
-    if (tOdbc > 0) std::printf("  Tolvaner, ODBC source:    %8.3f s\n", tOdbc);
-    std::printf("  sqlite3 command line:     %8.3f s\n", tPeer);
-    std::printf("ratio (QSQLITE source / sqlite3): %.2f\n", tOurs / tPeer);
-    if (tOdbc > 0) std::printf("ratio (ODBC source / sqlite3):    %.2f\n", tOdbc / tPeer);
+    const bool odbc =
+        !EscuelaFixture::odbcDriverLibrary().isEmpty() && QSqlDatabase::isDriverAvailable("QODBC");
+    if (odbc) EscuelaFixture::useOdbc(dir.path() + "/odbc", "Escuela", source);
+    // The import through each kind of source, on an empty "alumnos" each time.
+    auto import = [&](bool throughOdbc) {
+        DMdatos->BDID->exec("DELETE FROM alumnos");
+        if (throughOdbc) {
+            env.setSetting(Settings::kEscuelaDriver, "QODBC");
+            env.setSetting(Settings::kEscuelaDatabase, "Escuela");
+        } else {
+            EscuelaFixture::useSqlite(env.configPath(), source);
+        }
+        const double t = Timing::seconds([&] {
+            const int imported = Importer::run(*DMdatos).pupils;
+            if (imported != kPupils) {
+                std::fprintf(stderr, "imported %d pupils, expected %d\n", imported, kPupils);
+                std::exit(1);
+            }
+        });
+        return t;
+    };
+    auto peer = [&] {
+        QFile::remove(target);
+        bool ok = true;
+        const double t = Timing::seconds([&] { ok = runSqlite3(target, script); });
+        if (!ok) std::exit(1);
+        return t;
+    };
+    QList<double> ours, throughOdbc, sqlite3, sqlite3Odbc;
+    for (int i = 0; i <= kRuns; ++i) {
+        const double a = import(false), b = peer();
+        const double c = odbc ? import(true) : 0, d = odbc ? peer() : 0;
+        if (i == 0) continue;  // warms the caches
+        ours << a;
+        sqlite3 << b;
+        if (odbc) {
+            throughOdbc << c;
+            sqlite3Odbc << d;
+        }
+    }
+
+    std::printf("import of %d pupils in %d groups (medians of %d runs in turn)\n", kPupils, kGroups,
+                kRuns);
+    std::printf("  Tolvaner, QSQLITE source: %8.3f s\n", Timing::median(ours));
+    if (odbc) std::printf("  Tolvaner, ODBC source:    %8.3f s\n", Timing::median(throughOdbc));
+    std::printf("  sqlite3 command line:     %8.3f s\n", Timing::median(sqlite3));
+    if (odbc)
+        std::printf("ratio (ODBC source / sqlite3): %s\n",
+                    qPrintable(Timing::ratioText(Timing::ratio(throughOdbc, sqlite3Odbc))));
+    std::printf("ratio (QSQLITE source / sqlite3): %s\n",
+                qPrintable(Timing::ratioText(Timing::ratio(ours, sqlite3))));
     return 0;
 }
