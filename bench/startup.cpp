@@ -34,7 +34,6 @@ int main(int argc, char** argv) {
     auto pe = QProcessEnvironment::systemEnvironment();
     pe.insert("TOLVANER_CONFIG", env.configPath());
     pe.insert("TOLVANER_EXIT_WHEN_SHOWN", "1");
-    pe.insert("TOLVANER_DIALOGS", "stderr");
     if (!pe.contains("QT_QPA_PLATFORM")) pe.insert("QT_QPA_PLATFORM", "offscreen");
 
     constexpr int kRuns = 21;

@@ -25,13 +25,6 @@ void Dataset::requireActive() const {
                         .arg(objectName()));
 }
 
-void Dataset::requireInactive() const {
-    if (m_state != State::Inactive)
-        throw Error(QStringLiteral("No se puede realizar esta operación con el conjunto de datos "
-                                   "«%1» abierto.")
-                        .arg(objectName()));
-}
-
 void Dataset::open() {
     if (active()) return;
     m_fields = readFields();
@@ -49,7 +42,7 @@ void Dataset::close() {
     m_rows.clear();
     m_buffer.clear();
     m_current = -1;
-    m_eof = m_bof = true;
+    m_eof = true;
     emit stateChanged();
     emit currentChanged();
 }
@@ -205,11 +198,7 @@ void Dataset::showRows(const QList<int>& target) {
 
 void Dataset::setCurrent(int row) {
     m_current = row;
-    m_bof = m_eof = m_visible.isEmpty();
-    if (!m_visible.isEmpty()) {
-        m_bof = (row == 0);
-        m_eof = false;
-    }
+    m_eof = m_visible.isEmpty();
     emit currentChanged();
 }
 
@@ -227,28 +216,15 @@ void Dataset::last() {
     requireActive();
     checkBrowse();
     setCurrent(int(m_visible.size()) - 1);
-    m_bof = m_visible.isEmpty();
 }
 
 void Dataset::next() {
     requireActive();
     checkBrowse();
-    if (m_current + 1 < m_visible.size()) {
+    if (m_current + 1 < m_visible.size())
         setCurrent(m_current + 1);
-        m_bof = false;
-    } else {
+    else
         m_eof = true;
-    }
-}
-
-void Dataset::prior() {
-    requireActive();
-    checkBrowse();
-    if (m_current > 0) {
-        setCurrent(m_current - 1);
-    } else {
-        m_bof = true;
-    }
 }
 
 void Dataset::moveTo(int row) {
@@ -256,7 +232,6 @@ void Dataset::moveTo(int row) {
     checkBrowse();
     if (row < 0 || row >= m_visible.size()) return;
     setCurrent(row);
-    m_bof = row == 0;
 }
 
 bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
@@ -522,11 +497,6 @@ bool Dataset::gotoBookmark(Bookmark mark) {
 
 Table::Table(Database* db, const QString& tableName, QObject* parent)
     : Dataset(db, parent), m_table(tableName) {}
-
-void Table::setTableName(const QString& name) {
-    requireInactive();
-    m_table = name;
-}
 
 void Table::setIndexName(const QString& name) {
     m_index = name;

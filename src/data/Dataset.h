@@ -50,10 +50,8 @@ public:
 
     void first();
     void next();
-    void prior();
     void last();
     bool eof() const { return m_eof; }
-    bool bof() const { return m_bof; }
     bool isEmpty() const { return m_visible.isEmpty(); }
     int recordCount() const { return int(m_visible.size()); }
     // 1-based number of the current row; 0 when there is none.
@@ -96,7 +94,6 @@ public:
     void setValue(const QString& field, const QVariant& value);
 
     void setFilter(const QList<Condition>& conditions);
-    QList<Condition> filter() const { return m_filter; }
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
 
@@ -147,7 +144,6 @@ protected:
 
     const QList<Row>& allRows() const { return m_rows; }
     void requireActive() const;
-    void requireInactive() const;
     // Rebuild the visible rows after filter, master or order changed.
     void rebuildVisible();
     // Takes the visible rows to `target` (indexes into the rows) step by step.
@@ -178,7 +174,6 @@ private:
     QList<int> m_visible;  // indexes into m_rows
     int m_current = -1;    // index into m_visible
     bool m_eof = true;
-    bool m_bof = true;
     QVariantList m_buffer;
     Bookmark m_nextId = 1;
     QList<Condition> m_filter;
@@ -194,7 +189,6 @@ class Table : public Dataset {
 public:
     Table(Database* db, const QString& tableName, QObject* parent = nullptr);
     QString tableName() const { return m_table; }
-    void setTableName(const QString& name);
     // Orders the rows by the fields of one of the table's indexes.
     void setIndexName(const QString& name);
     // Limits the fields written through this table to those named, each with
@@ -320,7 +314,6 @@ public:
     void clearIndexDefs();
     void addIndexDef(const QString& name, const QStringList& fields, bool descending = false);
     void setIndexName(const QString& name);
-    QString indexName() const { return m_indexName; }
 
 protected:
     QList<FieldDef> readFields() override { return m_defs; }

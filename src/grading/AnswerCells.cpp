@@ -8,14 +8,6 @@
 
 namespace AnswerCells {
 
-QString trimmed(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= 32) ++start;
-    while (end > start && text.at(end - 1).unicode() <= 32) --end;
-    return text.mid(start, end - start);
-}
-
 QString choicePoint(const QString& answer, char key) {
     return answer == QChar::fromLatin1(key) ? QStringLiteral("1") : QStringLiteral("0");
 }

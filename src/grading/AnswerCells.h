@@ -24,9 +24,6 @@ struct Value {
     int index = -1;
 };
 
-// Removes leading and trailing characters whose code is 32 or less.
-QString trimmed(const QString& text);
-
 // Point of a choice item: "1" for the key letter, "0" for anything else.
 QString choicePoint(const QString& answer, char key);
 // Point of an open item: "0" for "X", otherwise the verdict as it stands.

@@ -8,6 +8,9 @@
 #include "grading/AnswerCells.h"
 #include "platform/Form.h"
 
+class QGroupBox;
+class QPushButton;
+
 // What the answer forms of both years share, over their cell table
 // (Cells3::kTable or Cells6::kTable): a cell per row of the table, the loading
 // of a pupil's answers, the caret rule and the typing of an answer. Each form
@@ -17,6 +20,13 @@ class AnswerFormBase : public Form, public AnswerForm {
     using Cells = std::remove_cvref_t<decltype(kCells)>;
 
 public:
+    // The controls of both forms beside their cells.
+    QPushButton* BtnSalir = nullptr;
+    QPushButton* BtnGrabar6 = nullptr;
+    QGroupBox* RzGroupBox1 = nullptr;
+    QGroupBox* RzGroupBox2 = nullptr;
+    QGroupBox* RzGroupBox3 = nullptr;
+
     // The cell of the table's row, an AnswerEdit or an AnswerList.
     QWidget* cell(int index) const { return m_cells[size_t(index)]; }
 

@@ -3,9 +3,7 @@
 #include "grading/AnswerFormBase.h"
 #include "grading/Cells3.h"
 
-class QGroupBox;
 class QLabel;
-class QPushButton;
 
 // The 3rd-year answer form for one pupil. The pupil list sets Lalu3 (cie),
 // Lorden3 (norden) and the hidden Lnumero3 (numero) before running it.
@@ -19,11 +17,6 @@ public:
     QLabel* Lalu3;
     QLabel* Lorden3;
     QLabel* Lnumero3;
-    QPushButton* BtnSalir;
-    QPushButton* BtnGrabar6;
-    QGroupBox* RzGroupBox1;
-    QGroupBox* RzGroupBox2;
-    QGroupBox* RzGroupBox3;
 
     // Shows the pupil's stored answers; a mark never given shows as "0".
     void FormShow() override;

@@ -5,7 +5,7 @@
 
 class QGroupBox;
 class QLabel;
-class QPushButton;
+
 // The 6th-year answer form for one pupil. The pupil list sets Lalu6 (cie),
 // Lorden6 (norden) and the hidden Lnumero6 (numero) before running it.
 class TFrmcalificar6 : public AnswerFormBase<Cells6::kTable> {
@@ -17,12 +17,7 @@ public:
     QLabel* Lorden6;
     QLabel* Lnumero6;
     QLabel* Laviso1;
-    QPushButton* BtnGrabar6;
-    QPushButton* BtnSalir;
     QGroupBox* RGCT6;
-    QGroupBox* RzGroupBox1;
-    QGroupBox* RzGroupBox2;
-    QGroupBox* RzGroupBox3;
 
     // Shows the pupil's stored answers; an answer never given shows nothing.
     void FormShow() override;

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "grading/AnswerCells.h"
+#include "platform/Texts.h"
 
 // The items of the 3rd-year test as the answer form shows them: one row per
 // item, in item order within each block (the expression block in the order
@@ -62,7 +63,7 @@ const std::array<int, kCount>& tabOrder();
 // Items of a list of marks, ascending, with the decimal comma.
 QStringList items(Marks marks);
 
-using AnswerCells::trimmed;
+using Texts::trimmed;
 using Value = AnswerCells::Value;
 using Answers = std::array<Value, kCount>;
 

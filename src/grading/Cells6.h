@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "grading/AnswerCells.h"
+#include "platform/Texts.h"
 
 // The items of the 6th-year test as the answer form shows them: one row per
 // item, in item order within each block. The form builds its cells from this
@@ -69,7 +70,7 @@ inline const std::array<const char*, 4> kListItems{"0", "0,5", "1", "X"};
 using Value = AnswerCells::Value;
 using Answers = std::array<Value, kCount>;
 
-using AnswerCells::trimmed;
+using Texts::trimmed;
 
 bool isEmpty(const Cell& cell, const Value& value);
 // "B" when no cell of the block is empty, otherwise "M".

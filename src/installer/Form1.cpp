@@ -132,8 +132,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         move(frame.topLeft());
     }
 
-    installDir_ = Settings::installDir();
-    stagingDir_ = Settings::stagingDir();
+    m_installDir = Settings::installDir();
+    m_stagingDir = Settings::stagingDir();
 }
 
 QString TForm1::programFileName(const QString& base) {
@@ -152,21 +152,21 @@ QString TForm1::backupFileName(const QString& tableName, const QDateTime& when) 
 // becomes the active window.
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (started_) return;
-    started_ = true;
+    if (m_started) return;
+    m_started = true;
     QTimer::singleShot(0, this, &TForm1::FormActivate);
 }
 
 // Closing in the middle of the copies would leave a half-done installation.
 void TForm1::closeEvent(QCloseEvent* event) {
-    if (working_)
+    if (m_working)
         event->ignore();
     else
         QWidget::closeEvent(event);
 }
 
 void TForm1::FormActivate() {
-    working_ = true;
+    m_working = true;
     saberpathycodigo();
     ARRANCA();
 }
@@ -179,7 +179,7 @@ void TForm1::addLine(const QString& line) {
 }
 
 void TForm1::fail(const QString& line) {
-    failed_ = true;
+    m_failed = true;
     addLine(line);
 }
 
@@ -187,10 +187,10 @@ void TForm1::saberpathycodigo() {
     QCoreApplication::processEvents();
     Memo1->show();
     Memo1->clear();
-    const QString shown = native(installDir_);
-    if (QFileInfo(installDir_).isDir())
+    const QString shown = native(m_installDir);
+    if (QFileInfo(m_installDir).isDir())
         addLine(QStringLiteral("Ya existe el directorio: ") + shown);
-    else if (QDir().mkpath(installDir_))
+    else if (QDir().mkpath(m_installDir))
         addLine(QStringLiteral("Creado directorio:") + shown);
     else
         fail(QStringLiteral("NO se ha podido crear el directorio: ") + shown);
@@ -198,12 +198,12 @@ void TForm1::saberpathycodigo() {
 }
 
 bool TForm1::copyTable(const QString& entry) {
-    const QString source = stagingDir_ + '/' + entry;
-    const QString target = installDir_ + '/' + entry;
+    const QString source = m_stagingDir + '/' + entry;
+    const QString target = m_installDir + '/' + entry;
     const QString failure = QStringLiteral("NO se ha podido copiar la tabla ") + entry;
 
     if (!QFileInfo(source).isFile()) {
-        fail(failure + QStringLiteral(": no está en ") + native(stagingDir_));
+        fail(failure + QStringLiteral(": no está en ") + native(m_stagingDir));
         return false;
     }
 
@@ -233,7 +233,7 @@ bool TForm1::copyTable(const QString& entry) {
         bool guarded = true;
         try {
             guarded =
-                isProgramRunning(installDir_ + '/' + programFileName(QStringLiteral("Tolvaner")));
+                isProgramRunning(m_installDir + '/' + programFileName(QStringLiteral("Tolvaner")));
         } catch (const Error&) {
             // Unknown counts as running: the school's data come first.
         }
@@ -256,9 +256,9 @@ bool TForm1::copyTable(const QString& entry) {
     const auto keepOldFile = [&]() {
         if (!QFileInfo::exists(target)) return true;
         const QDateTime now = QDateTime::currentDateTime();
-        QString backup = installDir_ + '/' + backupFileName(entry, now);
+        QString backup = m_installDir + '/' + backupFileName(entry, now);
         for (int n = 2; QFileInfo::exists(backup); ++n)
-            backup = installDir_ + '/' + backupFileName(entry + '-' + QString::number(n), now);
+            backup = m_installDir + '/' + backupFileName(entry + '-' + QString::number(n), now);
         if (!QFile::copy(target, backup)) return false;
         backupLine =
             QStringLiteral("Guardada la tabla anterior como ") + QFileInfo(backup).fileName();
@@ -272,21 +272,21 @@ bool TForm1::copyTable(const QString& entry) {
     };
     if (!copyReplacing(source, target, beforeCommit)) {
         if (!backupLine.isEmpty()) addLine(backupLine);
-        fail(failure + QStringLiteral(" en ") + native(installDir_));
+        fail(failure + QStringLiteral(" en ") + native(m_installDir));
         return false;
     }
     if (!backupLine.isEmpty()) addLine(backupLine);
     addLine(QStringLiteral("SÍ copiada la tabla ") + entry + QStringLiteral(" en ") +
-            native(installDir_));
+            native(m_installDir));
     return true;
 }
 
 void TForm1::copyProgramFile(const QString& fileName) {
-    const QString source = stagingDir_ + '/' + fileName;
+    const QString source = m_stagingDir + '/' + fileName;
     if (!QFileInfo(source).isFile()) return;
-    if (!copyReplacing(source, installDir_ + '/' + fileName))
+    if (!copyReplacing(source, m_installDir + '/' + fileName))
         fail(QStringLiteral("NO se ha podido copiar el archivo ") + fileName +
-             QStringLiteral(" en ") + native(installDir_));
+             QStringLiteral(" en ") + native(m_installDir));
 }
 
 void TForm1::ARRANCA() {
@@ -298,8 +298,8 @@ void TForm1::ARRANCA() {
     copyProgramFile(programFileName(QStringLiteral("interno")));
 
     QCoreApplication::processEvents();
-    working_ = false;
-    if (failed_) {
+    m_working = false;
+    if (m_failed) {
         // Leave the window open so that the lines can be read.
         addLine(QStringLiteral("La instalación NO se ha completado. Cierre esta ventana."));
         return;

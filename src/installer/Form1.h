@@ -22,7 +22,7 @@ public:
 
     // True once a step of the run has failed; the program then ends with a
     // non-zero status.
-    bool failed() const { return failed_; }
+    bool failed() const { return m_failed; }
 
     // File names of the programs on this platform.
     static QString programFileName(const QString& base);
@@ -45,9 +45,9 @@ private:
     bool copyTable(const QString& entry);
     void copyProgramFile(const QString& fileName);
 
-    QString installDir_;
-    QString stagingDir_;
-    bool started_ = false;
-    bool working_ = false;
-    bool failed_ = false;
+    QString m_installDir;
+    QString m_stagingDir;
+    bool m_started = false;
+    bool m_working = false;
+    bool m_failed = false;
 };

@@ -1,17 +1,11 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
-#include <QPushButton>
-#include <QTextStream>
 
 namespace Dialogs {
 
 namespace {
-bool g_scripted = false;
-bool g_echo = false;
-QList<QMessageBox::StandardButton> g_answers;
-QList<Shown> g_shown;
-std::function<void()> g_whileShown;
+Presenter* g_presenter = nullptr;
 }  // namespace
 
 QString programName() { return QStringLiteral("Tolvaner"); }
@@ -19,18 +13,7 @@ QString programName() { return QStringLiteral("Tolvaner"); }
 QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                  const QString& text, QMessageBox::StandardButtons buttons,
                                  QMessageBox::StandardButton defaultButton) {
-    if (g_scripted) {
-        g_shown.append({icon, caption, text, buttons});
-        if (g_echo) {
-            QTextStream err(stderr);
-            err << caption << '|' << text << '\n';
-            err.flush();
-        }
-        if (g_whileShown) g_whileShown();
-        if (!g_answers.isEmpty()) return g_answers.takeFirst();
-        if (defaultButton != QMessageBox::NoButton) return defaultButton;
-        return (buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::NoButton;
-    }
+    if (g_presenter) return g_presenter->show(parent, icon, caption, text, buttons, defaultButton);
     // Texts keep the carriage returns they were written with; the box breaks
     // lines on them.
     QString shown = text;
@@ -49,28 +32,6 @@ void errorBox(const QString& text) {
     show(QApplication::activeWindow(), QMessageBox::Critical, programName(), text);
 }
 
-void setScripted(bool on) {
-    g_scripted = on;
-    g_answers.clear();
-    g_shown.clear();
-    g_whileShown = nullptr;
-}
-
-void setWhileShown(std::function<void()> whileShown) { g_whileShown = std::move(whileShown); }
-
-bool scripted() { return g_scripted; }
-
-void setEchoToStderr(bool on) {
-    g_scripted = on;
-    g_echo = on;
-}
-
-void queueAnswer(QMessageBox::StandardButton answer) { g_answers.append(answer); }
-
-QList<Shown> takeShown() {
-    QList<Shown> out;
-    out.swap(g_shown);
-    return out;
-}
+void setPresenter(Presenter* presenter) { g_presenter = presenter; }
 
 }  // namespace Dialogs

@@ -13,15 +13,15 @@
 #include <cerrno>
 #endif
 
-FileLock::FileLock(QString path) : path_(std::move(path)) {}
+FileLock::FileLock(QString path) : m_path(std::move(path)) {}
 
 FileLock::~FileLock() { close(); }
 
-QString FileLock::errorString() const { return qt_error_string(errorCode_); }
+QString FileLock::errorString() const { return qt_error_string(m_errorCode); }
 
 #ifdef Q_OS_WIN
 
-bool FileLock::isOpen() const { return handle_ != nullptr; }
+bool FileLock::isOpen() const { return m_handle != nullptr; }
 
 static void* openHandle(const QString& path, DWORD access, DWORD disposition, int& errorCode) {
     const std::wstring name = QString(path).replace(u'/', u'\\').toStdWString();
@@ -36,41 +36,41 @@ static void* openHandle(const QString& path, DWORD access, DWORD disposition, in
 }
 
 bool FileLock::open() {
-    if (!handle_)
-        handle_ = openHandle(path_, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, errorCode_);
-    return handle_ != nullptr;
+    if (!m_handle)
+        m_handle = openHandle(m_path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, m_errorCode);
+    return m_handle != nullptr;
 }
 
 bool FileLock::openExisting() {
-    if (!handle_) handle_ = openHandle(path_, GENERIC_READ, OPEN_EXISTING, errorCode_);
-    return handle_ != nullptr;
+    if (!m_handle) m_handle = openHandle(m_path, GENERIC_READ, OPEN_EXISTING, m_errorCode);
+    return m_handle != nullptr;
 }
 
 FileLock::Result FileLock::lock(bool wait, Mode mode) {
-    if (!handle_ && !open()) return Result::Failed;
+    if (!m_handle && !open()) return Result::Failed;
     OVERLAPPED ov{};
     DWORD flags = (mode == Mode::Exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) |
                   (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-    if (LockFileEx(static_cast<HANDLE>(handle_), flags, 0, 1, 0, &ov)) return Result::Locked;
-    errorCode_ = int(GetLastError());
-    return errorCode_ == int(ERROR_LOCK_VIOLATION) ? Result::Busy : Result::Failed;
+    if (LockFileEx(static_cast<HANDLE>(m_handle), flags, 0, 1, 0, &ov)) return Result::Locked;
+    m_errorCode = int(GetLastError());
+    return m_errorCode == int(ERROR_LOCK_VIOLATION) ? Result::Busy : Result::Failed;
 }
 
 void FileLock::unlock() {
-    if (!handle_) return;
+    if (!m_handle) return;
     OVERLAPPED ov{};
-    UnlockFileEx(static_cast<HANDLE>(handle_), 0, 1, 0, &ov);
+    UnlockFileEx(static_cast<HANDLE>(m_handle), 0, 1, 0, &ov);
 }
 
 void FileLock::close() {
-    if (!handle_) return;
-    CloseHandle(static_cast<HANDLE>(handle_));
-    handle_ = nullptr;
+    if (!m_handle) return;
+    CloseHandle(static_cast<HANDLE>(m_handle));
+    m_handle = nullptr;
 }
 
 #else
 
-bool FileLock::isOpen() const { return fd_ >= 0; }
+bool FileLock::isOpen() const { return m_fd >= 0; }
 
 static int openFd(const QString& path, int flags, int& errorCode) {
     const QByteArray name = QFile::encodeName(path);
@@ -83,34 +83,34 @@ static int openFd(const QString& path, int flags, int& errorCode) {
 }
 
 bool FileLock::open() {
-    if (fd_ < 0) fd_ = openFd(path_, O_RDWR | O_CREAT, errorCode_);
-    return fd_ >= 0;
+    if (m_fd < 0) m_fd = openFd(m_path, O_RDWR | O_CREAT, m_errorCode);
+    return m_fd >= 0;
 }
 
 bool FileLock::openExisting() {
-    if (fd_ < 0) fd_ = openFd(path_, O_RDONLY, errorCode_);
-    return fd_ >= 0;
+    if (m_fd < 0) m_fd = openFd(m_path, O_RDONLY, m_errorCode);
+    return m_fd >= 0;
 }
 
 FileLock::Result FileLock::lock(bool wait, Mode mode) {
-    if (fd_ < 0 && !open()) return Result::Failed;
+    if (m_fd < 0 && !open()) return Result::Failed;
     int rc;
     do {
-        rc = ::flock(fd_, (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB));
+        rc = ::flock(m_fd, (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB));
     } while (rc != 0 && errno == EINTR);
     if (rc == 0) return Result::Locked;
-    errorCode_ = errno;
-    return errorCode_ == EWOULDBLOCK ? Result::Busy : Result::Failed;
+    m_errorCode = errno;
+    return m_errorCode == EWOULDBLOCK ? Result::Busy : Result::Failed;
 }
 
 void FileLock::unlock() {
-    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+    if (m_fd >= 0) ::flock(m_fd, LOCK_UN);
 }
 
 void FileLock::close() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
+    if (m_fd < 0) return;
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 #endif

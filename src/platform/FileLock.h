@@ -29,17 +29,17 @@ public:
     void close();
 
     bool isOpen() const;
-    const QString& path() const { return path_; }
+    const QString& path() const { return m_path; }
     // The system's code and message of the last failure.
-    int errorCode() const { return errorCode_; }
+    int errorCode() const { return m_errorCode; }
     QString errorString() const;
 
 private:
-    QString path_;
-    int errorCode_ = 0;
+    QString m_path;
+    int m_errorCode = 0;
 #ifdef Q_OS_WIN
-    void* handle_ = nullptr;
+    void* m_handle = nullptr;
 #else
-    int fd_ = -1;
+    int m_fd = -1;
 #endif
 };

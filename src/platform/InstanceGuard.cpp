@@ -94,14 +94,14 @@ Error recordError(const RecordFiles& f, const QString& reason, int code = 0) {
 // Holds the guard lock for one step; the system drops it if we die inside.
 class GuardLock {
 public:
-    explicit GuardLock(const RecordFiles& f) : lock_(f.guard) {
+    explicit GuardLock(const RecordFiles& f) : m_lock(f.guard) {
         QDir().mkpath(f.dir);
-        if (lock_.lock(true) != FileLock::Result::Locked)
-            throw recordError(f, lock_.errorString(), lock_.errorCode());
+        if (m_lock.lock(true) != FileLock::Result::Locked)
+            throw recordError(f, m_lock.errorString(), m_lock.errorCode());
     }
 
 private:
-    FileLock lock_;
+    FileLock m_lock;
 };
 
 // Counts the slots whose lock is held by a live copy; a slot nobody holds

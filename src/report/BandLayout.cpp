@@ -6,10 +6,10 @@
 
 namespace Report {
 
-void DatasetRows::first() { ds_.first(); }
-void DatasetRows::next() { ds_.next(); }
-bool DatasetRows::eof() const { return ds_.eof(); }
-QString DatasetRows::text(const QString& field) const { return ds_.text(field); }
+void DatasetRows::first() { m_ds.first(); }
+void DatasetRows::next() { m_ds.next(); }
+bool DatasetRows::eof() const { return m_ds.eof(); }
+QString DatasetRows::text(const QString& field) const { return m_ds.text(field); }
 
 ListRows::ListRows(QList<QHash<QString, QString>> rows) {
     for (const auto& r : rows) append(r);
@@ -18,12 +18,12 @@ ListRows::ListRows(QList<QHash<QString, QString>> rows) {
 void ListRows::append(const QHash<QString, QString>& row) {
     QHash<QString, QString> lower;
     for (auto it = row.begin(); it != row.end(); ++it) lower.insert(it.key().toLower(), it.value());
-    rows_.append(lower);
+    m_rows.append(lower);
 }
 
 QString ListRows::text(const QString& field) const {
     if (eof()) return {};
-    return rows_[pos_].value(field.toLower());
+    return m_rows[m_pos].value(field.toLower());
 }
 
 TextBox& Band::text(const QRectF& rect, const QString& text, const Font& font,
@@ -82,7 +82,7 @@ QSizeF paperSize(const PageDesign& d) {
 
 class Engine {
 public:
-    explicit Engine(Document& doc) : doc_(doc) {}
+    explicit Engine(Document& doc) : m_doc(doc) {}
 
     void run(const PageDesign& d) {
         d_ = &d;
@@ -116,27 +116,27 @@ public:
 private:
     Band fill(const BandFiller& filler) {
         Band b;
-        b.pageNumber = int(doc_.pages.size());
+        b.pageNumber = int(m_doc.pages.size());
         filler(b);
         return b;
     }
 
-    Page& page() { return doc_.pages.back(); }
+    Page& page() { return m_doc.pages.back(); }
 
     void newPage(bool first = false) {
         if (!first) finishPage();
         Page p;
         p.paper = d_->paper;
         p.orientation = d_->orientation;
-        doc_.pages.push_back(p);
+        m_doc.pages.push_back(p);
         const QSizeF size = page().size();
-        y_ = d_->margins.top();
-        bottom_ = size.height() - d_->margins.bottom();
-        bodyPlaced_ = false;
-        footer_ = Band();
+        m_y = d_->margins.top();
+        m_bottom = size.height() - d_->margins.bottom();
+        m_bodyPlaced = false;
+        m_footer = Band();
         if (d_->pageFooter) {
-            footer_ = fill(d_->pageFooter);
-            if (footer_.visible) bottom_ -= footer_.extent();
+            m_footer = fill(d_->pageFooter);
+            if (m_footer.visible) m_bottom -= m_footer.extent();
         }
         if (first && d_->reportTitle) {
             Band t = fill(d_->reportTitle);
@@ -150,71 +150,71 @@ private:
 
     void finishPage() {
         endColumnRow();
-        if (footer_.visible && !footer_.items.empty()) {
-            const double top = page().size().height() - d_->margins.bottom() - footer_.extent();
-            for (Item i : footer_.items) {
+        if (m_footer.visible && !m_footer.items.empty()) {
+            const double top = page().size().height() - d_->margins.bottom() - m_footer.extent();
+            for (Item i : m_footer.items) {
                 translate(i, d_->margins.left(), top);
                 page().items.push_back(std::move(i));
             }
         }
-        footer_ = Band();
+        m_footer = Band();
     }
 
-    // Adds the band's items at (x, y_) and moves y_ below it.
+    // Adds the band's items at (x, m_y) and moves m_y below it.
     void put(const Band& b, double x) {
         if (!b.visible) return;
         mark(b);
         for (Item i : b.items) {
-            translate(i, x, y_);
+            translate(i, x, m_y);
             page().items.push_back(std::move(i));
         }
-        y_ += b.extent();
+        m_y += b.extent();
     }
 
     void mark(const Band& b) {
         if (!b.outline.isEmpty())
-            doc_.outline.push_back({b.outline, int(doc_.pages.size()) - 1, y_});
+            m_doc.outline.push_back({b.outline, int(m_doc.pages.size()) - 1, m_y});
     }
 
     void breakIfNeeded(const Band& b) {
-        if (!bodyPlaced_) return;
-        if (b.startNewPage || y_ + b.extent() > bottom_ + 0.01) newPage();
+        if (!m_bodyPlaced) return;
+        if (b.startNewPage || m_y + b.extent() > m_bottom + 0.01) newPage();
     }
 
     void place(const Band& b) {
         if (!b.visible) return;
         breakIfNeeded(b);
         put(b, d_->margins.left());
-        bodyPlaced_ = true;
+        m_bodyPlaced = true;
     }
 
     void placeInColumn(const Band& b, int columns, double colWidth) {
         if (!b.visible) return;
-        if (col_ == 0) breakIfNeeded(b);
-        const double x = d_->margins.left() + col_ * colWidth;
+        if (m_col == 0) breakIfNeeded(b);
+        const double x = d_->margins.left() + m_col * colWidth;
         mark(b);
         for (Item i : b.items) {
-            translate(i, x, y_);
+            translate(i, x, m_y);
             page().items.push_back(std::move(i));
         }
-        rowHeight_ = std::max(rowHeight_, b.extent());
-        bodyPlaced_ = true;
-        if (++col_ == columns) endColumnRow();
+        m_rowHeight = std::max(m_rowHeight, b.extent());
+        m_bodyPlaced = true;
+        if (++m_col == columns) endColumnRow();
     }
 
     void endColumnRow() {
-        if (col_ == 0) return;
-        y_ += rowHeight_;
-        col_ = 0;
-        rowHeight_ = 0;
+        if (m_col == 0) return;
+        m_y += m_rowHeight;
+        m_col = 0;
+        m_rowHeight = 0;
     }
 
-    Document& doc_;
+    Document& m_doc;
     const PageDesign* d_ = nullptr;
-    double y_ = 0, bottom_ = 0, rowHeight_ = 0;
-    int col_ = 0;
-    bool bodyPlaced_ = false;
-    Band footer_;
+    double m_y = 0, m_bottom = 0, m_rowHeight = 0;
+    int m_col = 0;
+    bool m_bodyPlaced = false;
+    Band m_footer;
 };
 
 }  // namespace

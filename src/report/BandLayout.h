@@ -27,14 +27,14 @@ public:
 // Rows of one of the program's datasets (which must be open).
 class DatasetRows : public RowSource {
 public:
-    explicit DatasetRows(Dataset& dataset) : ds_(dataset) {}
+    explicit DatasetRows(Dataset& dataset) : m_ds(dataset) {}
     void first() override;
     void next() override;
     bool eof() const override;
     QString text(const QString& field) const override;
 
 private:
-    Dataset& ds_;
+    Dataset& m_ds;
 };
 
 // Rows held in memory: field name (any case) -> text.
@@ -42,15 +42,15 @@ class ListRows : public RowSource {
 public:
     explicit ListRows(QList<QHash<QString, QString>> rows = {});
     void append(const QHash<QString, QString>& row);
-    void first() override { pos_ = 0; }
-    void next() override { ++pos_; }
-    bool eof() const override { return pos_ >= rows_.size(); }
+    void first() override { m_pos = 0; }
+    void next() override { ++m_pos; }
+    bool eof() const override { return m_pos >= m_rows.size(); }
     QString text(const QString& field) const override;
-    int position() const { return pos_; }
+    int position() const { return m_pos; }
 
 private:
-    QList<QHash<QString, QString>> rows_;  // keys in lower case
-    int pos_ = 0;
+    QList<QHash<QString, QString>> m_rows;  // keys in lower case
+    int m_pos = 0;
 };
 
 // One band as a template fills it: items placed from the band's top-left

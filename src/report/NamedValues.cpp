@@ -17,8 +17,8 @@ NamedValues::Handler NamedValues::answering(
 }
 
 QVariant NamedValues::value(const QString& name) const {
-    QVariant v = vars_.value(name.toLower());
-    if (handler_) handler_(name, v);
+    QVariant v = m_vars.value(name.toLower());
+    if (m_handler) m_handler(name, v);
     return v;
 }
 

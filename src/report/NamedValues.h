@@ -19,7 +19,7 @@ public:
     // leaves it untouched for the others.
     using Handler = std::function<void(const QString& name, QVariant& value)>;
 
-    void setHandler(Handler handler) { handler_ = std::move(handler); }
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
 
     // A handler over a list of names and the texts they answer (read when
     // asked, so the form may change them between reports).
@@ -31,7 +31,7 @@ public:
     }
 
     // The template's own variable.
-    void set(const QString& name, const QVariant& value) { vars_.insert(name.toLower(), value); }
+    void set(const QString& name, const QVariant& value) { m_vars.insert(name.toLower(), value); }
 
     // A name's value: the template's variable (empty when it has none), then
     // the form's answer if it gives one.
@@ -42,8 +42,8 @@ public:
     QString expand(const QString& text) const;
 
 private:
-    Handler handler_;
-    QHash<QString, QVariant> vars_;
+    Handler m_handler;
+    QHash<QString, QVariant> m_vars;
 };
 
 }  // namespace Report

@@ -38,7 +38,7 @@ Error damaged(const QString& path) {
 
 class Writer {
 public:
-    explicit Writer(QDataStream& out) : out_(out) {}
+    explicit Writer(QDataStream& out) : m_out(out) {}
 
     void document(const Document& doc) {
         // Pictures repeat on every page (the shield): each is stored once.
@@ -46,18 +46,18 @@ public:
         for (const Page& page : doc.pages)
             for (const Item& item : page.items)
                 if (const auto* pic = std::get_if<Picture>(&item);
-                    pic && !index_.contains(pic->data)) {
-                    index_.insert(pic->data, quint32(blobs.size()));
+                    pic && !m_index.contains(pic->data)) {
+                    m_index.insert(pic->data, quint32(blobs.size()));
                     blobs << pic->data;
                 }
-        out_ << doc.title << quint32(blobs.size());
-        for (const QByteArray& b : blobs) out_ << b;
-        out_ << quint32(doc.outline.size());
-        for (const OutlineEntry& e : doc.outline) out_ << e.text << qint32(e.page) << e.y;
-        out_ << quint32(doc.pages.size());
+        m_out << doc.title << quint32(blobs.size());
+        for (const QByteArray& b : blobs) m_out << b;
+        m_out << quint32(doc.outline.size());
+        for (const OutlineEntry& e : doc.outline) m_out << e.text << qint32(e.page) << e.y;
+        m_out << quint32(doc.pages.size());
         for (const Page& page : doc.pages) {
-            out_ << qint32(page.paper.id()) << page.paper.size(QPageSize::Millimeter)
-                 << quint8(page.orientation) << quint32(page.items.size());
+            m_out << qint32(page.paper.id()) << page.paper.size(QPageSize::Millimeter)
+                  << quint8(page.orientation) << quint32(page.items.size());
             for (const Item& item : page.items)
                 std::visit([this](const auto& it) { write(it); }, item);
         }
@@ -65,34 +65,34 @@ public:
 
 private:
     void write(const Frame& f) {
-        out_ << quint32(f.sides) << quint8(f.style) << f.width << f.color;
+        m_out << quint32(f.sides) << quint8(f.style) << f.width << f.color;
     }
     void write(const Font& f) {
-        out_ << f.family << f.size << f.bold << f.italic << f.underline << f.color;
+        m_out << f.family << f.size << f.bold << f.italic << f.underline << f.color;
     }
     void write(const TextBox& t) {
-        out_ << quint8(TagText) << t.name << t.rect << t.text;
+        m_out << quint8(TagText) << t.name << t.rect << t.text;
         write(t.font);
-        out_ << quint32(t.align.toInt()) << t.wordWrap;
+        m_out << quint32(t.align.toInt()) << t.wordWrap;
         write(t.frame);
-        out_ << t.fill << t.gapX << t.gapY;
+        m_out << t.fill << t.gapX << t.gapY;
     }
     void write(const Picture& p) {
-        out_ << quint8(TagPicture) << p.name << p.rect << index_.value(p.data) << p.stretch
-             << p.keepAspect << p.center;
+        m_out << quint8(TagPicture) << p.name << p.rect << m_index.value(p.data) << p.stretch
+              << p.keepAspect << p.center;
         write(p.frame);
     }
     void write(const Line& l) {
-        out_ << quint8(TagLine) << l.name << l.from << l.to << l.color << l.width
-             << quint8(l.style);
+        m_out << quint8(TagLine) << l.name << l.from << l.to << l.color << l.width
+              << quint8(l.style);
     }
     void write(const Rect& r) {
-        out_ << quint8(TagRect) << r.name << r.rect << r.fill;
+        m_out << quint8(TagRect) << r.name << r.rect << r.fill;
         write(r.frame);
     }
 
-    QDataStream& out_;
-    QHash<QByteArray, quint32> index_;
+    QDataStream& m_out;
+    QHash<QByteArray, quint32> m_index;
 };
 
 // ---------------------------------------------------------------- reading
@@ -101,23 +101,23 @@ private:
 // damaged.
 class Reader {
 public:
-    Reader(QDataStream& in, const QString& path) : in_(in), path_(path) {}
+    Reader(QDataStream& in, const QString& path) : m_in(in), m_path(path) {}
 
     Document document() {
         Document doc;
-        in_ >> doc.title;
+        m_in >> doc.title;
         const quint32 blobCount = count();
         for (quint32 i = 0; i < blobCount; ++i) {
             QByteArray b;
-            in_ >> b;
+            m_in >> b;
             check();
-            blobs_ << b;
+            m_blobs << b;
         }
         const quint32 outlineCount = count();
         for (quint32 i = 0; i < outlineCount; ++i) {
             OutlineEntry e;
             qint32 page = 0;
-            in_ >> e.text >> page >> e.y;
+            m_in >> e.text >> page >> e.y;
             check();
             e.page = page;
             doc.outline.push_back(e);
@@ -125,21 +125,21 @@ public:
         const quint32 pageCount = count();
         for (quint32 i = 0; i < pageCount; ++i) doc.pages.push_back(page());
         for (const OutlineEntry& e : doc.outline)
-            if (e.page < 0 || e.page >= int(doc.pages.size())) throw damaged(path_);
-        if (!in_.atEnd()) throw damaged(path_);
+            if (e.page < 0 || e.page >= int(doc.pages.size())) throw damaged(m_path);
+        if (!m_in.atEnd()) throw damaged(m_path);
         return doc;
     }
 
 private:
     void check() {
-        if (in_.status() != QDataStream::Ok) throw damaged(path_);
+        if (m_in.status() != QDataStream::Ok) throw damaged(m_path);
     }
     void require(bool ok) {
-        if (!ok) throw damaged(path_);
+        if (!ok) throw damaged(m_path);
     }
     quint32 count() {
         quint32 n = 0;
-        in_ >> n;
+        m_in >> n;
         check();
         return n;
     }
@@ -154,7 +154,7 @@ private:
         qint32 id = 0;
         QSizeF mm;
         quint8 orientation = 0;
-        in_ >> id >> mm >> orientation;
+        m_in >> id >> mm >> orientation;
         check();
         require(id >= 0 && id <= QPageSize::LastPageSize && mm.width() > 0 && mm.height() > 0);
         page.paper = id == QPageSize::Custom ? QPageSize(mm, QPageSize::Millimeter)
@@ -168,54 +168,54 @@ private:
 
     Item item() {
         quint8 tag = 0;
-        in_ >> tag;
+        m_in >> tag;
         check();
         switch (tag) {
             case TagText: {
                 TextBox t;
                 quint32 align = 0;
-                in_ >> t.name >> t.rect >> t.text;
+                m_in >> t.name >> t.rect >> t.text;
                 t.font = font();
-                in_ >> align >> t.wordWrap;
+                m_in >> align >> t.wordWrap;
                 t.align = Qt::Alignment::fromInt(int(align));
                 t.frame = frame();
-                in_ >> t.fill >> t.gapX >> t.gapY;
+                m_in >> t.fill >> t.gapX >> t.gapY;
                 check();
                 return t;
             }
             case TagPicture: {
                 Picture p;
                 quint32 blob = 0;
-                in_ >> p.name >> p.rect >> blob >> p.stretch >> p.keepAspect >> p.center;
+                m_in >> p.name >> p.rect >> blob >> p.stretch >> p.keepAspect >> p.center;
                 check();
-                require(blob < quint32(blobs_.size()));
-                p.data = blobs_[blob];
+                require(blob < quint32(m_blobs.size()));
+                p.data = m_blobs[blob];
                 p.frame = frame();
                 return p;
             }
             case TagLine: {
                 Line l;
                 quint8 style = 0;
-                in_ >> l.name >> l.from >> l.to >> l.color >> l.width >> style;
+                m_in >> l.name >> l.from >> l.to >> l.color >> l.width >> style;
                 check();
                 l.style = enumOf<LineStyle>(style, quint8(LineStyle::Double));
                 return l;
             }
             case TagRect: {
                 Rect r;
-                in_ >> r.name >> r.rect >> r.fill;
+                m_in >> r.name >> r.rect >> r.fill;
                 r.frame = frame();
                 return r;
             }
         }
-        throw damaged(path_);
+        throw damaged(m_path);
     }
 
     Frame frame() {
         Frame f;
         quint32 sides = 0;
         quint8 style = 0;
-        in_ >> sides >> style >> f.width >> f.color;
+        m_in >> sides >> style >> f.width >> f.color;
         check();
         require(sides <= AllSides);
         f.sides = sides;
@@ -225,14 +225,14 @@ private:
 
     Font font() {
         Font f;
-        in_ >> f.family >> f.size >> f.bold >> f.italic >> f.underline >> f.color;
+        m_in >> f.family >> f.size >> f.bold >> f.italic >> f.underline >> f.color;
         check();
         return f;
     }
 
-    QDataStream& in_;
-    const QString& path_;
-    QList<QByteArray> blobs_;
+    QDataStream& m_in;
+    const QString& m_path;
+    QList<QByteArray> m_blobs;
 };
 
 }  // namespace

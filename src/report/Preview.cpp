@@ -109,18 +109,18 @@ class ThumbnailModel : public QAbstractListModel {
 public:
     static constexpr int kWidth = 120;
 
-    ThumbnailModel(const Document& doc, QObject* parent) : QAbstractListModel(parent), doc_(doc) {}
+    ThumbnailModel(const Document& doc, QObject* parent) : QAbstractListModel(parent), m_doc(doc) {}
 
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : int(doc_.pages.size());
+        return parent.isValid() ? 0 : int(m_doc.pages.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
         if (role == Qt::DisplayRole) return QString::number(index.row() + 1);
         if (role != Qt::DecorationRole) return {};
-        auto it = cache_.find(index.row());
-        if (it == cache_.end()) {
-            const Page& page = doc_.pages[size_t(index.row())];
+        auto it = m_cache.find(index.row());
+        if (it == m_cache.end()) {
+            const Page& page = m_doc.pages[size_t(index.row())];
             const double dpi = kWidth * ReportUnits::kPerInch / page.size().width();
             // The same picture when chosen: the list marks the choice
             // around it, not over the page.
@@ -132,23 +132,23 @@ public:
             const QPixmap pixmap = QPixmap::fromImage(image);
             QIcon icon(pixmap);
             icon.addPixmap(pixmap, QIcon::Selected);
-            it = cache_.insert(index.row(), icon);
+            it = m_cache.insert(index.row(), icon);
         }
         return *it;
     }
     void reset() {
         beginResetModel();
-        cache_.clear();
+        m_cache.clear();
         endResetModel();
     }
     void pageChanged(int row) {
-        cache_.remove(row);
+        m_cache.remove(row);
         emit dataChanged(index(row), index(row));
     }
 
 private:
-    const Document& doc_;
-    mutable QHash<int, QIcon> cache_;
+    const Document& m_doc;
+    mutable QHash<int, QIcon> m_cache;
 };
 
 // Marks the found text over the preview's pages: a child of the view's
@@ -156,7 +156,7 @@ private:
 class MarkOverlay : public QWidget {
 public:
     MarkOverlay(QWidget* viewport, std::function<QList<QPolygonF>()> marks)
-        : QWidget(viewport), marks_(std::move(marks)) {
+        : QWidget(viewport), m_marks(std::move(marks)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setGeometry(viewport->rect());
@@ -173,22 +173,22 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(QColor(230, 110, 0), 2));
         p.setBrush(QColor(255, 200, 0, 90));
-        for (const QPolygonF& poly : marks_()) p.drawPolygon(poly);
+        for (const QPolygonF& poly : m_marks()) p.drawPolygon(poly);
     }
 
 private:
-    std::function<QList<QPolygonF>()> marks_;
+    std::function<QList<QPolygonF>()> m_marks;
 };
 
 PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
-    : QDialog(parent), doc_(doc), printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    : QDialog(parent), m_doc(doc), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setObjectName(QStringLiteral("PreviewWindow"));
     setWindowTitle(doc.title.isEmpty() ? QStringLiteral("Vista previa") : doc.title);
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
-    printer_->setFullPage(true);
-    if (!doc_.pages.empty()) printer_->setPageLayout(doc_.pages.front().layout());
+    m_printer->setFullPage(true);
+    if (!m_doc.pages.empty()) m_printer->setPageLayout(m_doc.pages.front().layout());
 
     // Two rows of tools, so that every one shows on a common screen: the
     // report's (print, files, export) over the view's.
@@ -197,10 +197,10 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     auto* viewBar = new QToolBar(this);
     viewBar->setObjectName(QStringLiteral("viewToolBar"));
     QToolBar* bar = reportBar;
-    view_ = new QPrintPreviewWidget(printer_.get(), this);
-    view_->setObjectName(QStringLiteral("previewView"));
-    pageLabel_ = new QLabel(this);
-    pageLabel_->setObjectName(QStringLiteral("pageLabel"));
+    m_view = new QPrintPreviewWidget(m_printer.get(), this);
+    m_view->setObjectName(QStringLiteral("previewView"));
+    m_pageLabel = new QLabel(this);
+    m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
 
     auto add = [&](const QString& name, const QString& text, const std::function<void()>& f) {
         QAction* a = bar->addAction(text);
@@ -241,42 +241,42 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     add("actQuickExport", QStringLiteral("Exportación rápida"), [this] { quickExport(); });
     bar->addSeparator();
     QAction* findAction = toggle("actFind", QStringLiteral("Buscar"), [this](bool on) {
-        findBar_->setVisible(on);
+        m_findBar->setVisible(on);
         if (on) {
-            findEdit_->setFocus();
-            findEdit_->selectAll();
+            m_findEdit->setFocus();
+            m_findEdit->selectAll();
         } else {
             // Closing the find bar takes the mark off the page.
-            hit_ = -1;
+            m_hit = -1;
             updateFindStatus();
         }
-        if (overlay_) overlay_->update();
+        if (m_overlay) m_overlay->update();
     });
     findAction->setShortcut(QKeySequence::Find);
     bar->addAction(findAction);
-    editAction_ = toggle("actEdit", QStringLiteral("Editar"), [this](bool) {});
-    editAction_->setToolTip(QStringLiteral("Pulse sobre un texto de la página para corregirlo"));
-    bar->addAction(editAction_);
+    m_editAction = toggle("actEdit", QStringLiteral("Editar"), [this](bool) {});
+    m_editAction->setToolTip(QStringLiteral("Pulse sobre un texto de la página para corregirlo"));
+    bar->addAction(m_editAction);
     bar->addSeparator();
     add("actClose", QStringLiteral("Cerrar"), [this] { accept(); });
 
     bar = viewBar;
-    add("actZoomIn", QStringLiteral("Acercar"), [this] { view_->zoomIn(); });
-    add("actZoomOut", QStringLiteral("Alejar"), [this] { view_->zoomOut(); });
-    add("actZoom100", QStringLiteral("100 %"), [this] { view_->setZoomFactor(1.0); });
-    add("actFitWidth", QStringLiteral("Ancho de página"), [this] { view_->fitToWidth(); });
-    add("actFitPage", QStringLiteral("Página completa"), [this] { view_->fitInView(); });
+    add("actZoomIn", QStringLiteral("Acercar"), [this] { m_view->zoomIn(); });
+    add("actZoomOut", QStringLiteral("Alejar"), [this] { m_view->zoomOut(); });
+    add("actZoom100", QStringLiteral("100 %"), [this] { m_view->setZoomFactor(1.0); });
+    add("actFitWidth", QStringLiteral("Ancho de página"), [this] { m_view->fitToWidth(); });
+    add("actFitPage", QStringLiteral("Página completa"), [this] { m_view->fitInView(); });
     bar->addSeparator();
 
     QAction* outlineAction = toggle("actOutline", QStringLiteral("Esquema"), [this](bool on) {
-        outline_->setVisible(on);
-        side_->setVisible(on || thumbnails_->isVisible());
+        m_outline->setVisible(on);
+        m_side->setVisible(on || m_thumbnails->isVisible());
     });
     bar->addAction(outlineAction);
     QAction* thumbsAction = toggle("actThumbnails", QStringLiteral("Miniaturas"), [this](bool on) {
-        thumbnails_->setVisible(on);
-        side_->setVisible(on || outline_->isVisible());
-        if (on) thumbnails_->setCurrentIndex(thumbModel_->index(currentPage() - 1));
+        m_thumbnails->setVisible(on);
+        m_side->setVisible(on || m_outline->isVisible());
+        if (on) m_thumbnails->setCurrentIndex(m_thumbModel->index(currentPage() - 1));
     });
     QAction* fullAction =
         toggle("actFullScreen", QStringLiteral("Pantalla completa"), [this](bool on) {
@@ -297,89 +297,89 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     bar->addWidget(toolsButton);
     bar->addSeparator();
 
-    add("actFirst", QStringLiteral("Primera"), [this] { view_->setCurrentPage(1); });
+    add("actFirst", QStringLiteral("Primera"), [this] { m_view->setCurrentPage(1); });
     add("actPrevious", QStringLiteral("Anterior"),
-        [this] { view_->setCurrentPage(std::max(1, view_->currentPage() - 1)); });
+        [this] { m_view->setCurrentPage(std::max(1, m_view->currentPage() - 1)); });
     add("actNext", QStringLiteral("Siguiente"),
-        [this] { view_->setCurrentPage(std::min(pageCount(), view_->currentPage() + 1)); });
-    add("actLast", QStringLiteral("Última"), [this] { view_->setCurrentPage(pageCount()); });
-    bar->addWidget(pageLabel_);
+        [this] { m_view->setCurrentPage(std::min(pageCount(), m_view->currentPage() + 1)); });
+    add("actLast", QStringLiteral("Última"), [this] { m_view->setCurrentPage(pageCount()); });
+    bar->addWidget(m_pageLabel);
 
     // The find bar, under the tools.
-    findBar_ = new QWidget(this);
-    findBar_->setObjectName(QStringLiteral("findBar"));
-    auto* findRow = new QHBoxLayout(findBar_);
+    m_findBar = new QWidget(this);
+    m_findBar->setObjectName(QStringLiteral("findBar"));
+    auto* findRow = new QHBoxLayout(m_findBar);
     findRow->setContentsMargins(6, 3, 6, 3);
-    findRow->addWidget(new QLabel(QStringLiteral("Buscar:"), findBar_));
-    findEdit_ = new QLineEdit(findBar_);
-    findEdit_->setObjectName(QStringLiteral("findText"));
-    findEdit_->setClearButtonEnabled(true);
-    findRow->addWidget(findEdit_, 1);
-    matchCase_ = new QCheckBox(QStringLiteral("Coincidir mayúsculas y minúsculas"), findBar_);
-    matchCase_->setObjectName(QStringLiteral("matchCase"));
-    findRow->addWidget(matchCase_);
-    auto* previousHit = new QPushButton(QStringLiteral("Anterior"), findBar_);
+    findRow->addWidget(new QLabel(QStringLiteral("Buscar:"), m_findBar));
+    m_findEdit = new QLineEdit(m_findBar);
+    m_findEdit->setObjectName(QStringLiteral("findText"));
+    m_findEdit->setClearButtonEnabled(true);
+    findRow->addWidget(m_findEdit, 1);
+    m_matchCase = new QCheckBox(QStringLiteral("Coincidir mayúsculas y minúsculas"), m_findBar);
+    m_matchCase->setObjectName(QStringLiteral("matchCase"));
+    findRow->addWidget(m_matchCase);
+    auto* previousHit = new QPushButton(QStringLiteral("Anterior"), m_findBar);
     previousHit->setObjectName(QStringLiteral("findPrevious"));
-    auto* nextHit = new QPushButton(QStringLiteral("Siguiente"), findBar_);
+    auto* nextHit = new QPushButton(QStringLiteral("Siguiente"), m_findBar);
     nextHit->setObjectName(QStringLiteral("findNext"));
     for (QPushButton* b : {previousHit, nextHit}) b->setAutoDefault(false);
     findRow->addWidget(previousHit);
     findRow->addWidget(nextHit);
-    findStatus_ = new QLabel(findBar_);
-    findStatus_->setObjectName(QStringLiteral("findStatus"));
-    findStatus_->setMinimumWidth(180);
-    findRow->addWidget(findStatus_);
-    findBar_->hide();
-    connectGuarded(findEdit_, &QLineEdit::textChanged, this, [this] { refreshHits(); });
-    connectGuarded(findEdit_, &QLineEdit::returnPressed, this, [this] { findNext(); });
-    connectGuarded(matchCase_, &QCheckBox::toggled, this, [this] { refreshHits(); });
+    m_findStatus = new QLabel(m_findBar);
+    m_findStatus->setObjectName(QStringLiteral("findStatus"));
+    m_findStatus->setMinimumWidth(180);
+    findRow->addWidget(m_findStatus);
+    m_findBar->hide();
+    connectGuarded(m_findEdit, &QLineEdit::textChanged, this, [this] { refreshHits(); });
+    connectGuarded(m_findEdit, &QLineEdit::returnPressed, this, [this] { findNext(); });
+    connectGuarded(m_matchCase, &QCheckBox::toggled, this, [this] { refreshHits(); });
     connectGuarded(nextHit, &QPushButton::clicked, this, [this] { findNext(); });
     connectGuarded(previousHit, &QPushButton::clicked, this, [this] { findPrevious(); });
 
     // The side panel: the outline over the thumbnails, each shown on demand.
-    side_ = new QSplitter(Qt::Vertical, this);
-    side_->setObjectName(QStringLiteral("sidePanel"));
-    outline_ = new QTreeWidget(side_);
-    outline_->setObjectName(QStringLiteral("outlineTree"));
-    outline_->setHeaderLabel(QStringLiteral("Esquema"));
-    outline_->setRootIsDecorated(false);
-    thumbModel_ = new ThumbnailModel(doc_, this);
-    thumbnails_ = new QListView(side_);
-    thumbnails_->setObjectName(QStringLiteral("thumbnailList"));
-    thumbnails_->setModel(thumbModel_);
-    thumbnails_->setViewMode(QListView::IconMode);
-    thumbnails_->setFlow(QListView::TopToBottom);
-    thumbnails_->setWrapping(false);
-    thumbnails_->setMovement(QListView::Static);
-    thumbnails_->setUniformItemSizes(true);
-    thumbnails_->setIconSize(QSize(ThumbnailModel::kWidth, ThumbnailModel::kWidth * 3 / 2));
-    thumbnails_->setSpacing(6);
-    outline_->hide();
-    thumbnails_->hide();
-    side_->hide();
-    connectGuarded(outline_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
+    m_side = new QSplitter(Qt::Vertical, this);
+    m_side->setObjectName(QStringLiteral("sidePanel"));
+    m_outline = new QTreeWidget(m_side);
+    m_outline->setObjectName(QStringLiteral("outlineTree"));
+    m_outline->setHeaderLabel(QStringLiteral("Esquema"));
+    m_outline->setRootIsDecorated(false);
+    m_thumbModel = new ThumbnailModel(m_doc, this);
+    m_thumbnails = new QListView(m_side);
+    m_thumbnails->setObjectName(QStringLiteral("thumbnailList"));
+    m_thumbnails->setModel(m_thumbModel);
+    m_thumbnails->setViewMode(QListView::IconMode);
+    m_thumbnails->setFlow(QListView::TopToBottom);
+    m_thumbnails->setWrapping(false);
+    m_thumbnails->setMovement(QListView::Static);
+    m_thumbnails->setUniformItemSizes(true);
+    m_thumbnails->setIconSize(QSize(ThumbnailModel::kWidth, ThumbnailModel::kWidth * 3 / 2));
+    m_thumbnails->setSpacing(6);
+    m_outline->hide();
+    m_thumbnails->hide();
+    m_side->hide();
+    connectGuarded(m_outline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int) {
         const int i = item->data(0, Qt::UserRole).toInt();
-        if (i >= 0 && i < int(doc_.outline.size()))
-            showPlace(doc_.outline[size_t(i)].page, doc_.outline[size_t(i)].y);
+        if (i >= 0 && i < int(m_doc.outline.size()))
+            showPlace(m_doc.outline[size_t(i)].page, m_doc.outline[size_t(i)].y);
     });
-    connectGuarded(thumbnails_, &QListView::clicked, this,
+    connectGuarded(m_thumbnails, &QListView::clicked, this,
                    [this](const QModelIndex& index) { showPlace(index.row()); });
 
     auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(side_);
-    split->addWidget(view_);
+    split->addWidget(m_side);
+    split->addWidget(m_view);
     split->setStretchFactor(1, 1);
     split->setSizes({260, 1000});
 
-    connect(view_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
+    connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
         runGuarded([&] {
             QPainter painter(printer);
-            paintDocument(doc_, *printer, painter);
+            paintDocument(m_doc, *printer, painter);
         });
     });
-    connect(view_, &QPrintPreviewWidget::previewChanged, this, [this] {
+    connect(m_view, &QPrintPreviewWidget::previewChanged, this, [this] {
         updatePageLabel();
-        if (overlay_) overlay_->follow();
+        if (m_overlay) m_overlay->follow();
     });
 
     auto* layout = new QVBoxLayout(this);
@@ -387,56 +387,56 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(reportBar);
     layout->addWidget(viewBar);
-    layout->addWidget(findBar_);
+    layout->addWidget(m_findBar);
     layout->addWidget(split, 1);
 
     if (QGraphicsView* gv = graphicsView()) {
-        overlay_ = new MarkOverlay(gv->viewport(), [this] { return hitMarks(); });
+        m_overlay = new MarkOverlay(gv->viewport(), [this] { return hitMarks(); });
         gv->viewport()->installEventFilter(this);
         for (QScrollBar* s : {gv->horizontalScrollBar(), gv->verticalScrollBar()})
-            connect(s, &QScrollBar::valueChanged, this, [this] { overlay_->follow(); });
+            connect(s, &QScrollBar::valueChanged, this, [this] { m_overlay->follow(); });
     }
 
     // Opens over the whole screen, so that every tool shows.
     resize(1000, 800);
     setWindowState(windowState() | Qt::WindowMaximized);
-    view_->setZoomMode(QPrintPreviewWidget::CustomZoom);
-    view_->setZoomFactor(1.0);  // 100 %
+    m_view->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    m_view->setZoomFactor(1.0);  // 100 %
     documentReplaced();
 }
 
 PreviewWindow::~PreviewWindow() = default;
 
-int PreviewWindow::currentPage() const { return view_->currentPage(); }
-int PreviewWindow::pageCount() const { return int(doc_.pages.size()); }
+int PreviewWindow::currentPage() const { return m_view->currentPage(); }
+int PreviewWindow::pageCount() const { return int(m_doc.pages.size()); }
 
 // The page shown changed: its number, and its thumbnail chosen.
 void PreviewWindow::updatePageLabel() {
-    pageLabel_->setText(QStringLiteral("  Página %1 de %2  ").arg(currentPage()).arg(pageCount()));
-    if (thumbnails_ && thumbnails_->isVisible()) {
-        const QSignalBlocker quiet(thumbnails_->selectionModel());
-        thumbnails_->setCurrentIndex(thumbModel_->index(currentPage() - 1));
+    m_pageLabel->setText(QStringLiteral("  Página %1 de %2  ").arg(currentPage()).arg(pageCount()));
+    if (m_thumbnails && m_thumbnails->isVisible()) {
+        const QSignalBlocker quiet(m_thumbnails->selectionModel());
+        m_thumbnails->setCurrentIndex(m_thumbModel->index(currentPage() - 1));
     }
 }
 
 // After the document was opened or replaced: the outline, thumbnails and
 // hits follow it.
 void PreviewWindow::documentReplaced() {
-    setWindowTitle(doc_.title.isEmpty() ? QStringLiteral("Vista previa") : doc_.title);
-    outline_->clear();
-    for (size_t i = 0; i < doc_.outline.size(); ++i) {
-        auto* item = new QTreeWidgetItem(outline_, {doc_.outline[i].text});
+    setWindowTitle(m_doc.title.isEmpty() ? QStringLiteral("Vista previa") : m_doc.title);
+    m_outline->clear();
+    for (size_t i = 0; i < m_doc.outline.size(); ++i) {
+        auto* item = new QTreeWidgetItem(m_outline, {m_doc.outline[i].text});
         item->setData(0, Qt::UserRole, int(i));
-        item->setToolTip(0, QStringLiteral("Página %1").arg(doc_.outline[i].page + 1));
+        item->setToolTip(0, QStringLiteral("Página %1").arg(m_doc.outline[i].page + 1));
     }
-    thumbModel_->reset();
+    m_thumbModel->reset();
     refreshHits();
     updatePageLabel();
 }
 
 // ------------------------------------------------------------- places
 
-QGraphicsView* PreviewWindow::graphicsView() const { return view_->findChild<QGraphicsView*>(); }
+QGraphicsView* PreviewWindow::graphicsView() const { return m_view->findChild<QGraphicsView*>(); }
 
 // The preview's pages in the order shown; the scene holds nothing else.
 QList<QGraphicsItem*> PreviewWindow::pageItems() const {
@@ -452,7 +452,9 @@ QList<QGraphicsItem*> PreviewWindow::pageItems() const {
 
 // The preview draws a page in its printer's pixels from the page item's
 // origin.
-double PreviewWindow::deviceScale() const { return printer_->resolution() / ReportUnits::kPerInch; }
+double PreviewWindow::deviceScale() const {
+    return m_printer->resolution() / ReportUnits::kPerInch;
+}
 
 QPointF PreviewWindow::toScene(int page, const QPointF& at) const {
     const QList<QGraphicsItem*> items = pageItems();
@@ -467,9 +469,9 @@ QPoint PreviewWindow::viewportPoint(int page, const QPointF& at) const {
 
 void PreviewWindow::showPlace(int page, double y) {
     if (page < 0 || page >= pageCount()) return;
-    view_->setCurrentPage(page + 1);
+    m_view->setCurrentPage(page + 1);
     QGraphicsView* gv = graphicsView();
-    if (gv && view_->zoomMode() != QPrintPreviewWidget::FitInView) {
+    if (gv && m_view->zoomMode() != QPrintPreviewWidget::FitInView) {
         // The place at the top of the view, whatever was shown before.
         const QPoint at = gv->mapFromScene(toScene(page, {0, y}));
         gv->verticalScrollBar()->setValue(gv->verticalScrollBar()->value() + at.y() - 10);
@@ -485,15 +487,15 @@ void PreviewWindow::printDefault() {
         return;
     }
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
-    printDocument(doc_, printer, chosenLayout_);
+    printDocument(m_doc, printer, m_chosenLayout);
 }
 
 void PreviewWindow::printWithDialog() {
     QPrinter printer(QPrinter::HighResolution);
-    if (chosenLayout_)
-        printer.setPageLayout(*chosenLayout_);
-    else if (!doc_.pages.empty())
-        printer.setPageLayout(doc_.pages.front().layout());
+    if (m_chosenLayout)
+        printer.setPageLayout(*m_chosenLayout);
+    else if (!m_doc.pages.empty())
+        printer.setPageLayout(m_doc.pages.front().layout());
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, std::max(1, pageCount()));
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
@@ -502,29 +504,29 @@ void PreviewWindow::printWithDialog() {
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(currentPage(), currentPage());
     }
-    printDocument(doc_, printer, chosenLayout_);
+    printDocument(m_doc, printer, m_chosenLayout);
 }
 
 void PreviewWindow::pageSetup() {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(chosenLayout_        ? *chosenLayout_
-                          : doc_.pages.empty() ? QPageLayout()
-                                               : doc_.pages.front().layout());
+    printer.setPageLayout(m_chosenLayout        ? *m_chosenLayout
+                          : m_doc.pages.empty() ? QPageLayout()
+                                                : m_doc.pages.front().layout());
     QPageSetupDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    chosenLayout_ = printer.pageLayout();
+    m_chosenLayout = printer.pageLayout();
 }
 
 // ------------------------------------------------------------- files
 
-void PreviewWindow::saveTo(const QString& path) { savePrepared(doc_, path); }
+void PreviewWindow::saveTo(const QString& path) { savePrepared(m_doc, path); }
 
 void PreviewWindow::loadFrom(const QString& path) {
     Document loaded = loadPrepared(path);  // throws before anything changes
-    doc_ = std::move(loaded);
-    chosenLayout_.reset();
-    if (!doc_.pages.empty()) printer_->setPageLayout(doc_.pages.front().layout());
-    view_->updatePreview();
+    m_doc = std::move(loaded);
+    m_chosenLayout.reset();
+    if (!m_doc.pages.empty()) m_printer->setPageLayout(m_doc.pages.front().layout());
+    m_view->updatePreview();
     documentReplaced();
     showPlace(0);
 }
@@ -533,7 +535,7 @@ void PreviewWindow::saveWithDialog() {
     const QString suffix = QString::fromLatin1(kPreparedSuffix);
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Guardar informe"),
-        QDir(documentsFolder()).filePath(fileNameOf(doc_.title) + QLatin1Char('.') + suffix),
+        QDir(documentsFolder()).filePath(fileNameOf(m_doc.title) + QLatin1Char('.') + suffix),
         kPreparedFilter);
     if (path.isEmpty()) return;
     saveTo(withSuffix(path, suffix));
@@ -547,19 +549,19 @@ void PreviewWindow::loadWithDialog() {
     loadFrom(path);
 }
 
-void PreviewWindow::exportTo(const QString& path) { exportPdf(doc_, path); }
+void PreviewWindow::exportTo(const QString& path) { exportPdf(m_doc, path); }
 
 QStringList PreviewWindow::exportTo(const QString& path, ExportFormat format) {
     switch (format) {
         case ExportFormat::Pdf:
-            exportPdf(doc_, path);
+            exportPdf(m_doc, path);
             return {path};
         case ExportFormat::Png:
-            return exportImages(doc_, path, "PNG");
+            return exportImages(m_doc, path, "PNG");
         case ExportFormat::Jpeg:
-            return exportImages(doc_, path, "JPG");
+            return exportImages(m_doc, path, "JPG");
         case ExportFormat::Bmp:
-            return exportImages(doc_, path, "BMP");
+            return exportImages(m_doc, path, "BMP");
     }
     return {};
 }
@@ -567,7 +569,7 @@ QStringList PreviewWindow::exportTo(const QString& path, ExportFormat format) {
 void PreviewWindow::exportWithDialog() {
     const QString dir = documentsFolder();
     const QString name =
-        (doc_.title.isEmpty() ? QStringLiteral("informe") : doc_.title) + QStringLiteral(".pdf");
+        (m_doc.title.isEmpty() ? QStringLiteral("informe") : m_doc.title) + QStringLiteral(".pdf");
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar a PDF"),
                                                       QDir(dir).filePath(name),
                                                       QStringLiteral("Documentos PDF (*.pdf)"));
@@ -595,7 +597,7 @@ void PreviewWindow::exportAsWithDialog() {
     QString chosen = filters.front();
     const QString path = QFileDialog::getSaveFileName(
         this, QStringLiteral("Exportar"),
-        QDir(documentsFolder()).filePath(fileNameOf(doc_.title) + QStringLiteral(".pdf")),
+        QDir(documentsFolder()).filePath(fileNameOf(m_doc.title) + QStringLiteral(".pdf")),
         filters.join(QStringLiteral(";;")), &chosen);
     if (path.isEmpty()) return;
     for (const Choice& c : choices)
@@ -610,13 +612,13 @@ QString PreviewWindow::quickExport() {
     if (!QDir().mkpath(folder))
         throw Error(QStringLiteral("No se puede crear la carpeta %1")
                         .arg(QDir::toNativeSeparators(folder)));
-    const QString base = fileNameOf(doc_.title) + QLatin1Char(' ') +
+    const QString base = fileNameOf(m_doc.title) + QLatin1Char(' ') +
                          QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     // An earlier export of the same day (another group's record) is kept.
     QString path = QDir(folder).filePath(base + QStringLiteral(".pdf"));
     for (int n = 2; QFileInfo::exists(path); ++n)
         path = QDir(folder).filePath(QStringLiteral("%1 (%2).pdf").arg(base).arg(n));
-    exportPdf(doc_, path);
+    exportPdf(m_doc, path);
     Dialogs::show(
         this, QMessageBox::Information, Dialogs::programName(),
         QStringLiteral("El informe se ha guardado en %1").arg(QDir::toNativeSeparators(path)));
@@ -627,51 +629,51 @@ QString PreviewWindow::quickExport() {
 
 void PreviewWindow::setFindText(const QString& text) {
     findChild<QAction*>(QStringLiteral("actFind"))->setChecked(true);
-    findEdit_->setText(text);
+    m_findEdit->setText(text);
 }
-void PreviewWindow::setMatchCase(bool on) { matchCase_->setChecked(on); }
+void PreviewWindow::setMatchCase(bool on) { m_matchCase->setChecked(on); }
 
 void PreviewWindow::refreshHits() {
-    hits_ = findText(doc_, findEdit_->text(),
-                     matchCase_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
-    hit_ = -1;
+    m_hits = findText(m_doc, m_findEdit->text(),
+                      m_matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    m_hit = -1;
     updateFindStatus();
-    if (overlay_) overlay_->update();
+    if (m_overlay) m_overlay->update();
 }
 
 // The first move goes to the first hit from the page shown on; later ones
 // step through the hits, round the end of the report.
 bool PreviewWindow::findNext() {
-    if (hits_.empty()) return false;
-    const int n = int(hits_.size());
-    if (hit_ < 0) {
-        hit_ = 0;
-        while (hit_ < n && hits_[size_t(hit_)].page < currentPage() - 1) ++hit_;
-        if (hit_ == n) hit_ = 0;
+    if (m_hits.empty()) return false;
+    const int n = int(m_hits.size());
+    if (m_hit < 0) {
+        m_hit = 0;
+        while (m_hit < n && m_hits[size_t(m_hit)].page < currentPage() - 1) ++m_hit;
+        if (m_hit == n) m_hit = 0;
     } else {
-        hit_ = (hit_ + 1) % n;
+        m_hit = (m_hit + 1) % n;
     }
     showHit();
     return true;
 }
 
 bool PreviewWindow::findPrevious() {
-    if (hits_.empty()) return false;
-    const int n = int(hits_.size());
-    if (hit_ < 0) {
-        hit_ = n - 1;
-        while (hit_ >= 0 && hits_[size_t(hit_)].page > currentPage() - 1) --hit_;
-        if (hit_ < 0) hit_ = n - 1;
+    if (m_hits.empty()) return false;
+    const int n = int(m_hits.size());
+    if (m_hit < 0) {
+        m_hit = n - 1;
+        while (m_hit >= 0 && m_hits[size_t(m_hit)].page > currentPage() - 1) --m_hit;
+        if (m_hit < 0) m_hit = n - 1;
     } else {
-        hit_ = (hit_ - 1 + n) % n;
+        m_hit = (m_hit - 1 + n) % n;
     }
     showHit();
     return true;
 }
 
 void PreviewWindow::showHit() {
-    const TextHit& h = hits_[size_t(hit_)];
-    view_->setCurrentPage(h.page + 1);
+    const TextHit& h = m_hits[size_t(m_hit)];
+    m_view->setCurrentPage(h.page + 1);
     QGraphicsView* gv = graphicsView();
     const QList<QPolygonF> marks = hitMarks();
     if (gv && !marks.isEmpty())
@@ -679,28 +681,28 @@ void PreviewWindow::showHit() {
             gv->mapToScene(marks.front().boundingRect().toAlignedRect()).boundingRect(), 60, 60);
     updateFindStatus();
     updatePageLabel();
-    if (overlay_) overlay_->follow();
+    if (m_overlay) m_overlay->follow();
 }
 
 void PreviewWindow::updateFindStatus() {
-    if (findEdit_->text().isEmpty())
-        findStatus_->clear();
-    else if (hits_.empty())
-        findStatus_->setText(QStringLiteral("No se ha encontrado"));
-    else if (hit_ < 0)
-        findStatus_->setText(QStringLiteral("%1 coincidencias").arg(hits_.size()));
+    if (m_findEdit->text().isEmpty())
+        m_findStatus->clear();
+    else if (m_hits.empty())
+        m_findStatus->setText(QStringLiteral("No se ha encontrado"));
+    else if (m_hit < 0)
+        m_findStatus->setText(QStringLiteral("%1 coincidencias").arg(m_hits.size()));
     else
-        findStatus_->setText(
-            QStringLiteral("Coincidencia %1 de %2").arg(hit_ + 1).arg(hits_.size()));
+        m_findStatus->setText(
+            QStringLiteral("Coincidencia %1 de %2").arg(m_hit + 1).arg(m_hits.size()));
 }
 
 // The current hit's characters, in viewport coordinates.
 QList<QPolygonF> PreviewWindow::hitMarks() const {
     QList<QPolygonF> out;
     QGraphicsView* gv = graphicsView();
-    if (!gv || hit_ < 0 || hit_ >= int(hits_.size())) return out;
-    const TextHit& h = hits_[size_t(hit_)];
-    const auto* box = std::get_if<TextBox>(&doc_.pages[size_t(h.page)].items[size_t(h.item)]);
+    if (!gv || m_hit < 0 || m_hit >= int(m_hits.size())) return out;
+    const TextHit& h = m_hits[size_t(m_hit)];
+    const auto* box = std::get_if<TextBox>(&m_doc.pages[size_t(h.page)].items[size_t(h.item)]);
     if (!box) return out;
     QList<QRectF> rects = textRangeRects(*box, h.start, h.length);
     if (rects.isEmpty()) rects << box->rect;
@@ -721,7 +723,7 @@ std::optional<std::pair<int, int>> PreviewWindow::textItemAt(const QPoint& viewp
     const QList<QGraphicsItem*> items = pageItems();
     for (int p = 0; p < items.size() && p < pageCount(); ++p) {
         const QPointF at = (scene - items[p]->pos()) / deviceScale();
-        const Page& page = doc_.pages[size_t(p)];
+        const Page& page = m_doc.pages[size_t(p)];
         if (!QRectF(QPointF(0, 0), page.size()).contains(at)) continue;
         // The topmost text there: the last drawn.
         for (int i = int(page.items.size()) - 1; i >= 0; --i)
@@ -735,15 +737,15 @@ std::optional<std::pair<int, int>> PreviewWindow::textItemAt(const QPoint& viewp
 
 void PreviewWindow::setItemText(int page, int item, const QString& text) {
     if (page < 0 || page >= pageCount()) return;
-    auto& items = doc_.pages[size_t(page)].items;
+    auto& items = m_doc.pages[size_t(page)].items;
     if (item < 0 || item >= int(items.size())) return;
     auto* box = std::get_if<TextBox>(&items[size_t(item)]);
     if (!box || box->text == text) return;
     box->text = text;
     const int shown = currentPage();
-    view_->updatePreview();
-    view_->setCurrentPage(shown);
-    thumbModel_->pageChanged(page);
+    m_view->updatePreview();
+    m_view->setCurrentPage(shown);
+    m_thumbModel->pageChanged(page);
     refreshHits();
 }
 
@@ -751,7 +753,7 @@ bool PreviewWindow::editAt(const QPoint& viewportPos) {
     const auto where = textItemAt(viewportPos);
     if (!where) return false;
     const auto& box =
-        std::get<TextBox>(doc_.pages[size_t(where->first)].items[size_t(where->second)]);
+        std::get<TextBox>(m_doc.pages[size_t(where->first)].items[size_t(where->second)]);
 
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("editTextDialog"));
@@ -775,14 +777,14 @@ bool PreviewWindow::editAt(const QPoint& viewportPos) {
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
     QGraphicsView* gv = graphicsView();
     if (gv && watched == gv->viewport()) {
-        if (event->type() == QEvent::Resize && overlay_) overlay_->follow();
-        if (editAction_->isChecked()) {
+        if (event->type() == QEvent::Resize && m_overlay) m_overlay->follow();
+        if (m_editAction->isChecked()) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
-                pressAt_ = mouse->position().toPoint();
+                m_pressAt = mouse->position().toPoint();
             // A click, not a drag of the page, edits the text under it.
             if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
-                (mouse->position().toPoint() - pressAt_).manhattanLength() < 5) {
+                (mouse->position().toPoint() - m_pressAt).manhattanLength() < 5) {
                 const QPoint at = mouse->position().toPoint();
                 QMetaObject::invokeMethod(
                     this, [this, at] { runGuarded([&] { editAt(at); }); }, Qt::QueuedConnection);

@@ -59,8 +59,8 @@ public:
     ~PreviewWindow() override;
 
     // The prepared report as shown, with the user's edits.
-    const Document& document() const { return doc_; }
-    QPrintPreviewWidget* view() const { return view_; }
+    const Document& document() const { return m_doc; }
+    QPrintPreviewWidget* view() const { return m_view; }
     int currentPage() const;  // from 1
     int pageCount() const;
 
@@ -90,8 +90,8 @@ public:
     // Find: the text and case choice of the find bar; hits in page order.
     void setFindText(const QString& text);
     void setMatchCase(bool on);
-    const std::vector<TextHit>& hits() const { return hits_; }
-    int currentHit() const { return hit_; }  // -1: none yet
+    const std::vector<TextHit>& hits() const { return m_hits; }
+    int currentHit() const { return m_hit; }  // -1: none yet
     bool findNext();
     bool findPrevious();
 
@@ -103,8 +103,8 @@ public:
     // The viewport point where a report point of a page is shown.
     QPoint viewportPoint(int page, const QPointF& at) const;
 
-    QTreeWidget* outlineView() const { return outline_; }
-    QListView* thumbnailView() const { return thumbnails_; }
+    QTreeWidget* outlineView() const { return m_outline; }
+    QListView* thumbnailView() const { return m_thumbnails; }
     QGraphicsView* graphicsView() const;
 
 protected:
@@ -121,27 +121,27 @@ private:
     QPointF toScene(int page, const QPointF& at) const;
     QList<QPolygonF> hitMarks() const;
 
-    Document doc_;
-    std::unique_ptr<QPrinter> printer_;        // the preview's own, full-page
-    std::optional<QPageLayout> chosenLayout_;  // from the page set-up
-    QPrintPreviewWidget* view_ = nullptr;
-    QLabel* pageLabel_ = nullptr;
+    Document m_doc;
+    std::unique_ptr<QPrinter> m_printer;        // the preview's own, full-page
+    std::optional<QPageLayout> m_chosenLayout;  // from the page set-up
+    QPrintPreviewWidget* m_view = nullptr;
+    QLabel* m_pageLabel = nullptr;
 
-    QSplitter* side_ = nullptr;
-    QTreeWidget* outline_ = nullptr;
-    QListView* thumbnails_ = nullptr;
-    ThumbnailModel* thumbModel_ = nullptr;
-    MarkOverlay* overlay_ = nullptr;
+    QSplitter* m_side = nullptr;
+    QTreeWidget* m_outline = nullptr;
+    QListView* m_thumbnails = nullptr;
+    ThumbnailModel* m_thumbModel = nullptr;
+    MarkOverlay* m_overlay = nullptr;
 
-    QWidget* findBar_ = nullptr;
-    QLineEdit* findEdit_ = nullptr;
-    QCheckBox* matchCase_ = nullptr;
-    QLabel* findStatus_ = nullptr;
-    std::vector<TextHit> hits_;
-    int hit_ = -1;
+    QWidget* m_findBar = nullptr;
+    QLineEdit* m_findEdit = nullptr;
+    QCheckBox* m_matchCase = nullptr;
+    QLabel* m_findStatus = nullptr;
+    std::vector<TextHit> m_hits;
+    int m_hit = -1;
 
-    QAction* editAction_ = nullptr;
-    QPoint pressAt_;
+    QAction* m_editAction = nullptr;
+    QPoint m_pressAt;
 };
 
 }  // namespace Report

@@ -9,6 +9,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "platform/Texts.h"
 #include "platform/Widgets.h"
 
 namespace {
@@ -31,15 +32,8 @@ constexpr unsigned kGrabarColor = 11986684;
 
 const QString kCaption = QStringLiteral("Datos del centro");
 
-// Leading and trailing blanks and control characters go, as the saved
-// values must not carry them.
-QString trimmed(const QString& text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 0x20) ++first;
-    while (last > first && text.at(last - 1).unicode() <= 0x20) --last;
-    return text.mid(first, last - first);
-}
+// The saved values carry no leading or trailing blanks.
+using Texts::trimmed;
 
 void setBackground(QWidget* widget, unsigned bgr) {
     QPalette pal = widget->palette();

@@ -304,20 +304,20 @@ const QString kTres = QStringLiteral("3");
 // however the run ends, so that an error does not leave it claiming work.
 class Processing {
 public:
-    explicit Processing(QLabel* label) : label_(label) {
-        label_->show();
-        label_->repaint();
+    explicit Processing(QLabel* label) : m_label(label) {
+        m_label->show();
+        m_label->repaint();
     }
     ~Processing() { end(); }
     void end() {
-        if (!label_) return;
-        label_->hide();
-        label_->repaint();
-        label_ = nullptr;
+        if (!m_label) return;
+        m_label->hide();
+        m_label->repaint();
+        m_label = nullptr;
     }
 
 private:
-    QLabel* label_;
+    QLabel* m_label;
 };
 
 }  // namespace

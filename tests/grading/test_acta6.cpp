@@ -6,12 +6,12 @@
 #include "data/Database.h"
 #include "data/Datos.h"
 #include "grading/Acta6.h"
-#include "platform/Dialogs.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
 #include "report/ReportData.h"
 #include "support/PageText.h"
 #include "support/PointRows.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TextInk.h"
 
@@ -142,7 +142,7 @@ class TestActa6 : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        Dialogs::takeShown();
+        ScriptedDialogs::takeShown();
         ReportPreview::setRecording(true);
     }
     void cleanup() { ReportPreview::setRecording(false); }
@@ -235,7 +235,7 @@ void TestActa6::groupRecord() {
     addGroup();
     ReportValues values;
     const Document doc = runRecord(request({}, "6A"), &values);
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QVERIFY(!doc.pages.empty());
     for (const Page& p : doc.pages) QCOMPARE(p.orientation, QPageLayout::Landscape);
 
@@ -389,7 +389,7 @@ void TestActa6::noGroupChosen() {
         QStringLiteral("INSERT INTO temporal (Orden, alumno) VALUES (1, 'previo')"));
     ReportValues values;
     Acta6::run(request({}), values, nullptr);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QStringLiteral("Falta el grupo"));
     QVERIFY(ReportPreview::takeRecorded().isEmpty());

@@ -16,11 +16,11 @@
 #include "grading/Cali00Setup.h"
 #include "grading/Calificar3.h"
 #include "grading/Calificar6.h"
-#include "platform/Dialogs.h"
 #include "report/Preview.h"
 #include "support/FormRun.h"
 #include "support/PageText.h"
 #include "support/Pixels.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -467,7 +467,7 @@ void TestCali00::thirdYearHasNoObservations() {
     QCOMPARE(f->MEMO6->toPlainText(), QString());
     f->RzButton1->click();
     QCOMPARE(observations(), (QList<QVariantList>{{"600001", "uno"}}));
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 // The memo takes typing only while there is a pupil to store it for, and
@@ -569,7 +569,7 @@ void TestCali00::emptyListDoesNothing() {
     typeInMemo(*f, "nadie");
     f->RzButton1->click();
     QVERIFY(observations().isEmpty());
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestCali00::answerFormGetsCurrentPupil() {
@@ -593,7 +593,7 @@ void TestCali00::answerFormGetsCurrentPupil() {
     QVERIFY(f->findChildren<TFrmcalificar6*>().isEmpty());
     QCOMPARE(currentNumero(), QStringLiteral("600004"));
     QCOMPARE(f->Galu->currentIndex().row(), 3);
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestCali00::thirdYearAnswerFormGetsCurrentPupil() {
@@ -614,7 +614,7 @@ void TestCali00::thirdYearAnswerFormGetsCurrentPupil() {
     QCOMPARE(seen, (QStringList{"CIE" + numero, numero.right(1), numero}));
     QVERIFY(f->findChildren<TFrmcalificar3*>().isEmpty());
     QCOMPARE(DMdatos->Q3->text(QStringLiteral("numero")), numero);
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestCali00::ticksAreTheSelection() {
@@ -700,7 +700,7 @@ void TestCali00::reportButtonsAskForWhatTheListShows() {
 
     // The record asks for the chosen group, and says when there is none.
     f->BtnActa->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QStringLiteral("Falta el grupo"));
     chooseGroup(*f, "6B");

@@ -14,8 +14,8 @@
 #include "Pupil3.h"
 #include "data/Datos.h"
 #include "grading/Calificar3.h"
-#include "platform/Dialogs.h"
 #include "support/FormRun.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TableRows.h"
 #include "support/TestEnv.h"
 
@@ -235,7 +235,7 @@ private slots:
         // Loading moves no focus, leaves the table closed and says nothing.
         QCOMPARE(focusName(), QStringLiteral("ma1"));
         QVERIFY(!DMdatos->RESPU3->active() && !DMdatos->Puntu3->active());
-        QVERIFY(Dialogs::takeShown().isEmpty());
+        QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     }
 
     // Keys typed into the first mathematics cells go through their filter;
@@ -424,7 +424,7 @@ private slots:
         auto f = open("300001", "CIE-300001");
         QVERIFY(f);
         f->BtnGrabar6->click();
-        QVERIFY(Dialogs::takeShown().isEmpty());
+        QVERIFY(ScriptedDialogs::takeShown().isEmpty());
         const QVariantMap r = row("Respu3", "300001");
         const QVariantMap p = row("Puntu3", "300001");
         QCOMPARE(r.value("cie").toString(), QStringLiteral("CIE-300001"));
@@ -487,7 +487,7 @@ private slots:
         put(*f, "ma1=A;cl16=A;yy5=2");
         f->Lalu3->setText("CIE-NEW");
         f->BtnGrabar6->click();
-        QVERIFY(Dialogs::takeShown().isEmpty());
+        QVERIFY(ScriptedDialogs::takeShown().isEmpty());
         for (const QString t : {"Respu3", "Puntu3"}) {
             QCOMPARE(rowCount(t, "300003"), 1);
             QCOMPARE(row(t, "300003").value("cie").toString(), QStringLiteral("CIE-NEW"));
@@ -515,7 +515,7 @@ private slots:
         put(*f, "ma1=C;cl1=A;xx5=1");
         f->BtnSalir->click();
         QVERIFY(!f->isVisible());
-        QVERIFY(Dialogs::takeShown().isEmpty());
+        QVERIFY(ScriptedDialogs::takeShown().isEmpty());
         QCOMPARE(rowCount("Puntu3", "300004"), 0);
         QCOMPARE(row("Respu3", "300004").value("ma11").toString(), QStringLiteral("B"));
         f = open("300004");
@@ -544,7 +544,7 @@ private slots:
             "CREATE TRIGGER boom_u BEFORE UPDATE ON Puntu3 BEGIN SELECT RAISE(ABORT, 'boom'); END");
         put(*f, "ma1=C");
         f->BtnGrabar6->click();
-        const auto shownBoxes = Dialogs::takeShown();
+        const auto shownBoxes = ScriptedDialogs::takeShown();
         QCOMPARE(shownBoxes.size(), 1);
         QCOMPARE(shownBoxes[0].icon, QMessageBox::Critical);
         QVERIFY(!DMdatos->BDID->inTransaction());
@@ -573,7 +573,7 @@ private slots:
         f->Lnumero3->setText("300001");
         f->show();
         QTRY_VERIFY(!f->isVisible());
-        const auto shownBoxes = Dialogs::takeShown();
+        const auto shownBoxes = ScriptedDialogs::takeShown();
         QCOMPARE(shownBoxes.size(), 1);
         QCOMPARE(shownBoxes[0].icon, QMessageBox::Critical);
     }
@@ -607,7 +607,7 @@ private slots:
         QTest::keyClick(focused(), Qt::Key_Escape);
         QVERIFY(f->isVisible());
         QCOMPARE(focusName(), where);
-        QVERIFY(Dialogs::takeShown().isEmpty());
+        QVERIFY(ScriptedDialogs::takeShown().isEmpty());
         QCOMPARE(rowCount("Respu3", "300006"), 0);
         QCOMPARE(shown(*f), expected({}));
     }

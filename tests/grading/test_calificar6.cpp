@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "Form6.h"
-#include "platform/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
 using namespace Form6;
@@ -258,7 +258,7 @@ private slots:
         QVERIFY(f);
         putPupil(*f);
         f->BtnGrabar6->click();
-        QVERIFY(Dialogs::takeShown().isEmpty());
+        QVERIFY(ScriptedDialogs::takeShown().isEmpty());
         verifyPupilRows("000011");
         QCOMPARE(row("Respuestas", "000011").value("cie").toString(), QStringLiteral("CIE-11"));
         QCOMPARE(row("Puntuacion", "000011").value("cie").toString(), QStringLiteral("CIE-11"));
@@ -287,9 +287,9 @@ private slots:
         spoil(*f, incomplete);
 
         // Cancel: nothing written.
-        Dialogs::queueAnswer(QMessageBox::Cancel);
+        ScriptedDialogs::queueAnswer(QMessageBox::Cancel);
         f->BtnGrabar6->click();
-        auto shown = Dialogs::takeShown();
+        auto shown = ScriptedDialogs::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, text);
         QCOMPARE(shown[0].caption, QStringLiteral("Grabar datos"));
@@ -301,7 +301,7 @@ private slots:
 
         // OK (the default): the incomplete competences Null in both rows.
         f->BtnGrabar6->click();
-        QCOMPARE(Dialogs::takeShown().size(), 1);
+        QCOMPARE(ScriptedDialogs::takeShown().size(), 1);
         verifyPupilRows("000012", complete);
         QCOMPARE(row("Puntuacion", "000012").value("numero").toString(), QStringLiteral("000012"));
         QCOMPARE(row("Respuestas", "000012").value("cie").toString(), QStringLiteral("CIE-12"));
@@ -318,7 +318,7 @@ private slots:
         f->Lalu6->setText("NEW");
         spoil(*f, {2});
         f->BtnGrabar6->click();
-        QCOMPARE(Dialogs::takeShown().size(), 1);
+        QCOMPARE(ScriptedDialogs::takeShown().size(), 1);
         QCOMPARE(rowCount("Respuestas", "000013"), 1);
         QCOMPARE(rowCount("Puntuacion", "000013"), 1);
         verifyPupilRows("000013", {0, 1, 3});
@@ -355,7 +355,7 @@ private slots:
             "END");
         edit(*f, "ct2")->setText("B");
         f->BtnGrabar6->click();
-        const auto shown = Dialogs::takeShown();
+        const auto shown = ScriptedDialogs::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, QMessageBox::Critical);
         QVERIFY(!DMdatos->BDID->inTransaction());
@@ -382,7 +382,7 @@ private slots:
         QTest::keyClick(f->BtnGrabar6, Qt::Key_Return);
         QTest::keyClick(f.get(), Qt::Key_Escape);
         QVERIFY(f->isVisible());
-        QVERIFY(Dialogs::takeShown().isEmpty());
+        QVERIFY(ScriptedDialogs::takeShown().isEmpty());
         QCOMPARE(rowCount("Respuestas", "000015"), 0);
     }
 

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "Form6.h"
-#include "platform/Dialogs.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
 using namespace Form6;
@@ -257,7 +257,7 @@ private slots:
         verifyTexts(*m_form, after);
         QCOMPARE(caret(), caretAt);
         QVERIFY(m_form->isVisible());
-        QVERIFY(Dialogs::takeShown().isEmpty());
+        QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     }
 
     void arrows_data() {
@@ -575,7 +575,7 @@ private slots:
             key(Qt::Key_Tab, Qt::NoModifier, "\t");
         QCOMPARE(focused(), f.BtnGrabar6);
         key(Qt::Key_Space, Qt::NoModifier, " ");
-        QVERIFY(Dialogs::takeShown().isEmpty());
+        QVERIFY(ScriptedDialogs::takeShown().isEmpty());
         verifyPupilRows("000200");
         for (int b = 0; b < 4; ++b) {
             double sum = 0;

@@ -6,13 +6,13 @@
 #include "data/Datos.h"
 #include "grading/Informe6.h"
 #include "grading/Marks.h"
-#include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
 #include "report/ReportData.h"
 #include "support/PageText.h"
 #include "support/PointRows.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TextInk.h"
 
@@ -93,7 +93,7 @@ class TestInforme6 : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        Dialogs::takeShown();
+        ScriptedDialogs::takeShown();
         ReportPreview::setRecording(true);
     }
     void cleanup() { ReportPreview::setRecording(false); }
@@ -134,7 +134,7 @@ void TestInforme6::threePupilsThreePages() {
     ReportValues values;
     const QList<Document> docs = run(request({0, 1, 2}), &values);
 
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QCOMPARE(docs.size(), 1);
     QCOMPARE(rowsWhileShown, 3);
     QCOMPARE(temporalRows(), 0);
@@ -253,7 +253,7 @@ void TestInforme6::nothingTicked() {
     ReportValues values;
     QList<bool> told;
     Informe6::run(request({}), values, nullptr, [&](bool busy) { told << busy; });
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QStringLiteral("No hay alumnos seleccionados"));
     QVERIFY(ReportPreview::takeRecorded().isEmpty());
@@ -274,7 +274,7 @@ void TestInforme6::thirdYearMode() {
     env.addPupil("300003", "3", "3A", 3);
     openCourse(QStringLiteral("3"));
     QVERIFY(run(request({0, 2}, {}, QStringLiteral("3"))).isEmpty());
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 2);
     for (const auto& s : shown) QCOMPARE(s.text, QStringLiteral("En preparación"));
     QCOMPARE(temporalRows(), 0);

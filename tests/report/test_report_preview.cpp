@@ -24,7 +24,6 @@
 #include <QTreeWidget>
 #include <QtEndian>
 
-#include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "platform/Guard.h"
 #include "report/BandLayout.h"
@@ -32,6 +31,7 @@
 #include "report/PreparedReport.h"
 #include "report/Preview.h"
 #include "support/ReportFiles.h"
+#include "support/ScriptedDialogs.h"
 
 using namespace Report;
 using ReportFiles::imageBytes;
@@ -143,8 +143,8 @@ int tintedAround(QWidget* viewport, const QRect& area) {
 class TestReportPreview : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { Dialogs::setScripted(true); }
-    void init() { Dialogs::takeShown(); }
+    void initTestCase() { ScriptedDialogs::install(); }
+    void init() { ScriptedDialogs::takeShown(); }
 
     // Saved with an edit, opened in another preview: the same pages, outline
     // and title, printable again.
@@ -244,7 +244,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         // As the "Abrir" button runs it.
         runGuarded([&] { w.loadFrom(path); });
-        const auto boxes = Dialogs::takeShown();
+        const auto boxes = ScriptedDialogs::takeShown();
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().text.contains(message), qPrintable(boxes.first().text));
         QVERIFY(boxes.first().text.contains(QDir::toNativeSeparators(path)));
@@ -562,7 +562,7 @@ private slots:
         const QString day = QDate::currentDate().toString("yyyy-MM-dd");
         QCOMPARE(first, QDir(documents).filePath("Informe individual " + day + ".pdf"));
         QCOMPARE(second, QDir(documents).filePath("Informe individual " + day + " (2).pdf"));
-        const auto boxes = Dialogs::takeShown();
+        const auto boxes = ScriptedDialogs::takeShown();
         QCOMPARE(boxes.size(), 2);
         QCOMPARE(boxes[0].icon, QMessageBox::Information);
         QCOMPARE(boxes[0].text, "El informe se ha guardado en " + QDir::toNativeSeparators(first));

@@ -13,11 +13,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/Dialogs.h"
 #include "report/BandLayout.h"
 #include "report/Preview.h"
 #include "support/CupsFixture.h"
 #include "support/ReportFiles.h"
+#include "support/ScriptedDialogs.h"
 
 using namespace Report;
 using ReportFiles::pdfPages;
@@ -92,7 +92,7 @@ private slots:
         TOLVANER_START_CUPS(cups);
         if (QStandardPaths::findExecutable("pdftotext").isEmpty())
             QFAIL("pdftotext (poppler-utils) is not installed");
-        Dialogs::setScripted(true);
+        ScriptedDialogs::install();
     }
     void cleanupTestCase() {
         for (const QString& f : printed) QFile::remove(f);
@@ -108,7 +108,7 @@ private slots:
         const int observa = itemNamed(w.document().pages[1], "observa");
         w.setItemText(1, observa, "OBSERVACIONES: corregida en la vista previa");
         w.findChild<QAction*>("actPrint")->trigger();
-        QVERIFY2(Dialogs::takeShown().isEmpty(), "the print reported an error");
+        QVERIFY2(ScriptedDialogs::takeShown().isEmpty(), "the print reported an error");
 
         const QStringList files = cups.waitForOutput(token);
         printed << files;
@@ -137,7 +137,7 @@ private slots:
         QTimer::singleShot(0, [&] { answerPrintDialog(2, 2, 3, &problem); });
         w.findChild<QAction*>("actPrintDialog")->trigger();
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        QVERIFY(Dialogs::takeShown().isEmpty());
+        QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 
         const QStringList files = cups.waitForOutput(token);
         printed << files;

@@ -3,7 +3,6 @@
 #include <QtTest>
 
 #include "data/Datos.h"
-#include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "school/Carga.h"
 #include "school/Centro.h"
@@ -11,6 +10,7 @@
 #include "support/EscuelaFixture.h"
 #include "support/FormRun.h"
 #include "support/Peers.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -88,7 +88,7 @@ void TestCarga::init() {
     qputenv("ODBCINI", QFile::encodeName(m_dir->path() + "/none/odbc.ini"));
     qputenv("ODBCSYSINI", QFile::encodeName(m_dir->path() + "/none"));
     m_env = std::make_unique<TestEnv>();
-    Dialogs::takeShown();
+    ScriptedDialogs::takeShown();
 }
 
 void TestCarga::cleanup() {
@@ -122,7 +122,7 @@ void TestCarga::form() {
     QTest::keyClick(&form, Qt::Key_Return);
     QVERIFY(!FormRun::closesAtWindowSystemRequest(&form));
     QVERIFY(form.isVisible());
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QTest::mouseClick(form.BtnSalir, Qt::LeftButton);
     QVERIFY(!form.isVisible());
 }
@@ -133,7 +133,7 @@ void TestCarga::sampleImport() {
     TFrmCarga form;
     pressImport(form);
 
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().icon, QMessageBox::Information);
     QCOMPARE(shown.first().caption, QString("Importación desde hoja de cálculo"));
@@ -169,7 +169,7 @@ void TestCarga::sampleImport() {
     // A second press gives the same tables.
     const QStringList before = snapshot();
     pressImport(form);
-    QCOMPARE(Dialogs::takeShown().size(), 1);
+    QCOMPARE(ScriptedDialogs::takeShown().size(), 1);
     QCOMPARE(snapshot(), before);
 }
 
@@ -179,7 +179,7 @@ void TestCarga::sampleSchoolSavesInSchoolForm() {
     source({EscuelaFixture::script("sample.sql")});
     TFrmCarga carga;
     pressImport(carga);
-    QCOMPARE(Dialogs::takeShown().first().text, TFrmCarga::kDoneText);
+    QCOMPARE(ScriptedDialogs::takeShown().first().text, TFrmCarga::kDoneText);
     const QStringList imported = centro();
     QCOMPARE(imported.size(), 1);
 
@@ -188,7 +188,7 @@ void TestCarga::sampleSchoolSavesInSchoolForm() {
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY2(form.cbprov->currentIndex() >= 0, qPrintable(imported.first()));
     QTest::mouseClick(form.Btnacceder, Qt::LeftButton);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QString("Datos grabados"));
     QCOMPARE(centro(), imported);
@@ -348,7 +348,7 @@ void TestCarga::cases() {
 
     TFrmCarga form;
     pressImport(form);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, TFrmCarga::kDoneText);
     QCOMPARE(centro(), expectedCentro);
@@ -418,7 +418,7 @@ void TestCarga::failures() {
 
     TFrmCarga form;
     pressImport(form);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().icon, QMessageBox::Critical);
     QVERIFY2(shown.first().text.contains(message), qPrintable(shown.first().text));
@@ -436,10 +436,10 @@ void TestCarga::againAfterFailure() {
     m_env->setSetting(Settings::kEscuelaDatabase, m_dir->path() + "/escuela.sqlite");
     TFrmCarga form;
     pressImport(form);
-    QCOMPARE(Dialogs::takeShown().first().icon, QMessageBox::Critical);
+    QCOMPARE(ScriptedDialogs::takeShown().first().icon, QMessageBox::Critical);
     source({EscuelaFixture::script("sample.sql")});
     pressImport(form);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, TFrmCarga::kDoneText);
     QCOMPARE(alumnos().size(), 22);
@@ -462,7 +462,7 @@ void TestCarga::throughOdbc() {
 
     TFrmCarga form;
     pressImport(form);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().text == TFrmCarga::kDoneText, qPrintable(shown.first().text));
     QCOMPARE(centro(), QStringList({"37099901|CEIP LOS ALMENDROS|Villa del Roque|PEÑAVERA|"

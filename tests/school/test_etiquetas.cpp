@@ -6,11 +6,11 @@
 
 #include "AlumnosForm.h"
 #include "data/Datos.h"
-#include "platform/Dialogs.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
 #include "school/Etiquetas.h"
 #include "support/PageText.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TextInk.h"
 
@@ -221,7 +221,7 @@ void TestEtiquetas::labelsOfSelection() {
     QVERIFY(DMdatos->TTemporal->active());
     QVERIFY(!f->Qetiqueta->active() && f->Qetiqueta->sql().isEmpty());
     QVERIFY(!DMdatos->Qtemporal->active() && DMdatos->Qtemporal->sql().isEmpty());
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestEtiquetas::labelText() {
@@ -394,14 +394,14 @@ void TestEtiquetas::failedRowIsReported() {
     const auto all = labels(doc);
     QCOMPARE(all.size(), 4);
     for (const TextBox* t : all) QCOMPARE(labelValue(t, "Nº int:"), QStringLiteral("600002"));
-    auto shown = Dialogs::takeShown();
+    auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 4);
     for (const auto& s : shown) QCOMPARE(s.text, QStringLiteral("error"));
 
     const auto rows = listPages(run(f->BtnListado));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.at(0).size(), 1);
-    shown = Dialogs::takeShown();
+    shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).text, QStringLiteral("error"));
 }

@@ -12,7 +12,6 @@
 #include "SchoolFixture.h"
 #include "data/Datos.h"
 #include "platform/Colors.h"
-#include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
@@ -21,6 +20,7 @@
 #include "support/PageText.h"
 #include "support/Pixels.h"
 #include "support/PointRows.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TextInk.h"
 
@@ -109,7 +109,7 @@ class TestInformeCentro : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        Dialogs::takeShown();
+        ScriptedDialogs::takeShown();
         ReportPreview::setRecording(true);
     }
     void cleanup() { ReportPreview::setRecording(false); }
@@ -209,7 +209,7 @@ void TestInformeCentro::threeGroups() {
         shieldWhileShown = DMdatos->Tescudo->active();
     });
     const Document doc = runReport(*f);
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QCOMPARE(doc.pages.size(), size_t(2));
     QVERIFY(!labelWhileShown);
     QVERIFY(shieldWhileShown);
@@ -375,7 +375,7 @@ void TestInformeCentro::noCourseChosen() {
     f->setRGcursosItemIndex(-1);
     QCOMPARE(f->RGcursosItemIndex(), -1);
     f->BtnInfocentro->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, QStringLiteral("Falta el curso"));
     QVERIFY(ReportPreview::takeRecorded().isEmpty());
@@ -392,7 +392,7 @@ void TestInformeCentro::errorLeavesNoLabel() {
     auto f = openForm();
     QVERIFY(f);
     f->BtnInfocentro->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY(shown.first().text.contains("?"));
     QVERIFY(ReportPreview::takeRecorded().isEmpty());

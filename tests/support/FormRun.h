@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <memory>
 
-#include "platform/Dialogs.h"
 #include "platform/Guard.h"
+#include "support/ScriptedDialogs.h"
 
 namespace FormRun {
 
@@ -22,7 +22,7 @@ namespace FormRun {
 // ends the test program with the reason.
 inline bool runToItsEnd(std::unique_ptr<QDialog> form, int timeoutMs = 10000) {
     QPointer<QDialog> watched = form.get();
-    Dialogs::setWhileShown([] { QTest::qWait(50); });
+    ScriptedDialogs::setWhileShown([] { QTest::qWait(50); });
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] {
@@ -31,7 +31,7 @@ inline bool runToItsEnd(std::unique_ptr<QDialog> form, int timeoutMs = 10000) {
     watchdog.start(timeoutMs);
     runModal(std::move(form));
     watchdog.stop();
-    Dialogs::setWhileShown(nullptr);
+    ScriptedDialogs::setWhileShown(nullptr);
     return watched.isNull() && !QApplication::activeModalWidget();
 }
 
@@ -40,7 +40,7 @@ inline bool runToItsEnd(std::unique_ptr<QDialog> form, int timeoutMs = 10000) {
 // went wrong.
 inline QString endsWithItsLoadingError(std::unique_ptr<QDialog> form, const QString& mentioned) {
     if (!runToItsEnd(std::move(form))) return QStringLiteral("the form is still there");
-    const QList<Dialogs::Shown> shown = Dialogs::takeShown();
+    const QList<ScriptedDialogs::Shown> shown = ScriptedDialogs::takeShown();
     if (shown.size() != 1) return QStringLiteral("%1 boxes shown").arg(shown.size());
     if (shown.first().icon != QMessageBox::Critical) return QStringLiteral("no error box");
     if (!shown.first().text.contains(mentioned, Qt::CaseInsensitive))

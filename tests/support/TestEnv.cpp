@@ -6,8 +6,8 @@
 
 #include "data/Datos.h"
 #include "data/DeliveredDatabase.h"
-#include "platform/Dialogs.h"
 #include "platform/Settings.h"
+#include "support/ScriptedDialogs.h"
 
 QString TestEnv::randomSecret(int length) {
     static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz";
@@ -29,7 +29,7 @@ TestEnv::TestEnv(Options options) {
         s.setValue(Settings::kDatabaseKey, m_key);
         s.setValue(Settings::kArchivePassword, randomSecret(12));
     }
-    Dialogs::setScripted(true);
+    ScriptedDialogs::install();
     if (options == NoDatabase) return;
     DeliveredDatabase::create(databasePath(), m_key);
     if (options == Full) createDataModule();
@@ -38,8 +38,10 @@ TestEnv::TestEnv(Options options) {
 TestEnv::~TestEnv() {
     delete DMdatos;
     DMdatos = nullptr;
-    if (m_oldConfig.isNull()) qunsetenv("TOLVANER_CONFIG");
-    else qputenv("TOLVANER_CONFIG", m_oldConfig);
+    if (m_oldConfig.isNull())
+        qunsetenv("TOLVANER_CONFIG");
+    else
+        qputenv("TOLVANER_CONFIG", m_oldConfig);
 }
 
 QString TestEnv::installDir() const { return root() + QStringLiteral("/tolvadir"); }

@@ -11,13 +11,13 @@
 #include "data/Datos.h"
 #include "grading/Cali00.h"
 #include "platform/Colors.h"
-#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/InstanceGuard.h"
 #include "platform/Settings.h"
 #include "school/Alumnos.h"
 #include "shell/Principal.h"
 #include "support/Pixels.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -30,11 +30,12 @@ void touch(const QString& path) {
 }
 
 // A copy of the program in a folder of its own, with the installer's file
-// beside it.
-QString copyProgram(const QString& folder) {
+// beside it: the program as the tests run it (its message boxes answer
+// themselves on standard error), or as it ships.
+QString copyProgram(const QString& folder, const char* program = SCRIPTED_TOLVANER_BIN) {
     QDir().mkpath(folder);
     const QString target = folder + "/Tolvaner";
-    QFile::copy(TOLVANER_PROGRAM_BIN, target);
+    QFile::copy(program, target);
     touch(folder + "/" + Files::programFileName("interno"));
     return target;
 }
@@ -42,7 +43,6 @@ QString copyProgram(const QString& folder) {
 QProcessEnvironment programEnv(const TestEnv& env) {
     auto pe = QProcessEnvironment::systemEnvironment();
     pe.insert("TOLVANER_CONFIG", env.configPath());
-    pe.insert("TOLVANER_DIALOGS", "stderr");
     pe.insert("QT_QPA_PLATFORM", "offscreen");
     return pe;
 }
@@ -79,6 +79,7 @@ private slots:
     void pupilListOpensInEachMode_data();
     void pupilListOpensInEachMode();
     void missingDatabaseEndsStartUp();
+    void shippedProgramAnswersNoBoxItself();
     void unusableDatabaseEndsStartUp_data();
     void unusableDatabaseEndsStartUp();
     void secondCopyEndsAtOnce();
@@ -177,7 +178,7 @@ void TestPrincipal::stagingFolderIsRemovedWhenFirstShown() {
     TFrmPrincipal w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestPrincipal::unsafeStagingFolderIsNeverDeleted_data() {
@@ -250,7 +251,7 @@ void TestPrincipal::verDatosCompactsAndReconnects() {
     QVERIFY(!DMdatos->Talu->active());
     QVERIFY(DMdatos->BDID->connected());
     QVERIFY(QFileInfo(env.databasePath()).size() < before);
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestPrincipal::informes3DoesNothing() {
@@ -259,7 +260,7 @@ void TestPrincipal::informes3DoesNothing() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.TBY3->click();
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     const auto tops = QApplication::topLevelWidgets();
     QCOMPARE(std::count_if(tops.begin(), tops.end(),
                            [](QWidget* x) { return x->isVisible() && x->inherits("QDialog"); }),
@@ -331,6 +332,22 @@ void TestPrincipal::missingDatabaseEndsStartUp() {
         qPrintable(err));
     QVERIFY(!QFile::exists(env.root() + "/prog/" + Files::programFileName("interno")));
     QVERIFY(!isProgramRunning(program));
+}
+
+// The program as it ships has no way to make a box answer itself, whatever
+// its environment says: its error box waits for the user.
+void TestPrincipal::shippedProgramAnswersNoBoxItself() {
+    TestEnv env(TestEnv::NoDatabase);
+    QProcess p;
+    auto pe = programEnv(env);
+    pe.insert("TOLVANER_DIALOGS", "stderr");
+    p.setProcessEnvironment(pe);
+    p.start(copyProgram(env.root() + "/prog", TOLVANER_PROGRAM_BIN));
+    QVERIFY(p.waitForStarted());
+    QVERIFY(!p.waitForFinished(2000));
+    QVERIFY(!p.readAllStandardError().contains("Tolvaner|"));
+    p.kill();
+    p.waitForFinished();
 }
 
 void TestPrincipal::unusableDatabaseEndsStartUp_data() {
@@ -408,4 +425,4 @@ void TestPrincipal::secondCopyEndsAtOnce() {
 }
 
 QTEST_MAIN(TestPrincipal)
-#include "tst_principal.moc"
+#include "test_principal.moc"

@@ -314,4 +314,4 @@ void TestSendSftp::fixtureAccountIsItsOwnAndGoesWithIt() {
 }
 
 QTEST_GUILESS_MAIN(TestSendSftp)
-#include "tst_send_sftp.moc"
+#include "test_send_sftp.moc"

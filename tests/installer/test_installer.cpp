@@ -22,14 +22,14 @@
 class TestInstaller : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> tmp_;
-    QString config_;
-    QString inst_;
-    QString stage_;
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString m_config;
+    QString m_inst;
+    QString m_stage;
 
-    const QString tolvaner_ = TForm1::programFileName("Tolvaner");
-    const QString interno_ = TForm1::programFileName("interno");
-    const QString finalFailureLine_ = "La instalación NO se ha completado. Cierre esta ventana.";
+    const QString m_tolvaner = TForm1::programFileName("Tolvaner");
+    const QString m_interno = TForm1::programFileName("interno");
+    const QString m_finalFailureLine = "La instalación NO se ha completado. Cierre esta ventana.";
 
     static void writeFile(const QString& path, const QByteArray& bytes) {
         QFile f(path);
@@ -52,10 +52,10 @@ class TestInstaller : public QObject {
     }
 
     void setPaths(const QString& inst) {
-        inst_ = QDir::cleanPath(inst);
-        QSettings ini(config_, QSettings::IniFormat);
-        ini.setValue("paths/install", inst_);
-        ini.setValue("paths/staging", stage_);
+        m_inst = QDir::cleanPath(inst);
+        QSettings ini(m_config, QSettings::IniFormat);
+        ini.setValue("paths/install", m_inst);
+        ini.setValue("paths/staging", m_stage);
     }
 
     QString nat(const QString& p) const { return QDir::toNativeSeparators(p); }
@@ -64,12 +64,12 @@ class TestInstaller : public QObject {
     // delivered one in the staging folder, both under the key of the settings.
     QString realDatabases() {
         const QString key = TestEnv::randomSecret(18);
-        QSettings(config_, QSettings::IniFormat).setValue(Settings::kDatabaseKey, key);
-        QDir().mkpath(inst_);
-        DeliveredDatabase::create(inst_ + "/tolvdb.ABS", key);
-        DeliveredDatabase::create(stage_ + "/tolvdb.ABS", key);
+        QSettings(m_config, QSettings::IniFormat).setValue(Settings::kDatabaseKey, key);
+        QDir().mkpath(m_inst);
+        DeliveredDatabase::create(m_inst + "/tolvdb.ABS", key);
+        DeliveredDatabase::create(m_stage + "/tolvdb.ABS", key);
         Database db;
-        db.setPath(inst_ + "/tolvdb.ABS");
+        db.setPath(m_inst + "/tolvdb.ABS");
         db.setKey(key);
         db.connect();
         db.exec("INSERT INTO alumnos (numero, curso, grupo, norden) VALUES ('000001','6','A',1)");
@@ -103,7 +103,7 @@ class TestInstaller : public QObject {
     std::unique_ptr<QProcess> start() {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TOLVANER_CONFIG", config_);
+        env.insert("TOLVANER_CONFIG", m_config);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p->setProcessEnvironment(env);
         p->setProgram(TOLVANER_INSTALLER_BIN);
@@ -136,7 +136,7 @@ class TestInstaller : public QObject {
         QByteArray out;
         QElapsedTimer t;
         t.start();
-        while (!out.contains(finalFailureLine_.toUtf8()) && t.elapsed() < 30000 &&
+        while (!out.contains(m_finalFailureLine.toUtf8()) && t.elapsed() < 30000 &&
                p->state() != QProcess::NotRunning) {
             p->waitForReadyRead(200);
             out += p->readAllStandardOutput();
@@ -151,18 +151,18 @@ class TestInstaller : public QObject {
 
 private slots:
     void init() {
-        tmp_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(tmp_->isValid());
-        config_ = tmp_->filePath("tolvaner.ini");
-        stage_ = tmp_->filePath("Trasvadel");
-        QVERIFY(QDir().mkpath(stage_));
-        setPaths(tmp_->filePath("tolvadir"));
+        m_tmp = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_tmp->isValid());
+        m_config = m_tmp->filePath("tolvaner.ini");
+        m_stage = m_tmp->filePath("Trasvadel");
+        QVERIFY(QDir().mkpath(m_stage));
+        setPaths(m_tmp->filePath("tolvadir"));
     }
 
     void freshInstall_data() {
         QTest::addColumn<QStringList>("staged");
         QTest::newRow("all four files")
-            << QStringList{"tolvdb.ABS", tolvaner_, "midas.dll", interno_};
+            << QStringList{"tolvdb.ABS", m_tolvaner, "midas.dll", m_interno};
         QTest::newRow("only the database") << QStringList{"tolvdb.ABS"};
     }
 
@@ -171,16 +171,16 @@ private slots:
     void freshInstall() {
         QFETCH(QStringList, staged);
         for (const QString& name : staged)
-            writeFile(stage_ + '/' + name, "delivered " + name.toUtf8());
-        if (staged.contains(tolvaner_))
-            QFile::setPermissions(stage_ + '/' + tolvaner_,
-                                  QFile::permissions(stage_ + '/' + tolvaner_) | QFile::ExeOwner);
+            writeFile(m_stage + '/' + name, "delivered " + name.toUtf8());
+        if (staged.contains(m_tolvaner))
+            QFile::setPermissions(m_stage + '/' + m_tolvaner,
+                                  QFile::permissions(m_stage + '/' + m_tolvaner) | QFile::ExeOwner);
 
-        QCOMPARE(runToEnd(), (QStringList{"Creado directorio:" + nat(inst_),
-                                          "SÍ copiada la tabla tolvdb.ABS en " + nat(inst_)}));
-        QCOMPARE(contents(inst_), contents(stage_));
-        if (staged.contains(tolvaner_))
-            QVERIFY(QFile::permissions(inst_ + '/' + tolvaner_) & QFile::ExeOwner);
+        QCOMPARE(runToEnd(), (QStringList{"Creado directorio:" + nat(m_inst),
+                                          "SÍ copiada la tabla tolvdb.ABS en " + nat(m_inst)}));
+        QCOMPARE(contents(m_inst), contents(m_stage));
+        if (staged.contains(m_tolvaner))
+            QVERIFY(QFile::permissions(m_inst + '/' + m_tolvaner) & QFile::ExeOwner);
     }
 
     // A second run after the school has entered data: the folder's other
@@ -188,24 +188,24 @@ private slots:
     // under a dated name that the send does not pack.
     void secondRunKeepsOldDatabase() {
         for (const QString& name :
-             {QString("tolvdb.ABS"), tolvaner_, QString("midas.dll"), interno_})
-            writeFile(stage_ + '/' + name, "first " + name.toUtf8());
+             {QString("tolvdb.ABS"), m_tolvaner, QString("midas.dll"), m_interno})
+            writeFile(m_stage + '/' + name, "first " + name.toUtf8());
         QCOMPARE(runToEnd().size(), 2);
 
-        QByteArray withData = readFile(inst_ + "/tolvdb.ABS");
+        QByteArray withData = readFile(m_inst + "/tolvdb.ABS");
         for (int i = 0; i < 5000; ++i) withData += "pupil row " + QByteArray::number(i) + '\0';
-        writeFile(inst_ + "/tolvdb.ABS", withData);
+        writeFile(m_inst + "/tolvdb.ABS", withData);
         for (const QString& name :
-             {QString("tolvdb.ABS"), tolvaner_, QString("midas.dll"), interno_})
-            writeFile(stage_ + '/' + name, "second " + name.toUtf8());
+             {QString("tolvdb.ABS"), m_tolvaner, QString("midas.dll"), m_interno})
+            writeFile(m_stage + '/' + name, "second " + name.toUtf8());
 
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
         const QStringList out = runToEnd();
         QCOMPARE(out.size(), 3);
-        QCOMPARE(out[0], "Ya existe el directorio: " + nat(inst_));
+        QCOMPARE(out[0], "Ya existe el directorio: " + nat(m_inst));
         QVERIFY2(out[1].startsWith("Guardada la tabla anterior como tolvdb.ABS."),
                  qPrintable(out[1]));
-        QCOMPARE(out[2], "SÍ copiada la tabla tolvdb.ABS en " + nat(inst_));
+        QCOMPARE(out[2], "SÍ copiada la tabla tolvdb.ABS en " + nat(m_inst));
 
         const QString backup = out[1].mid(QString("Guardada la tabla anterior como ").size());
         QVERIFY(!backup.endsWith(".ABS", Qt::CaseInsensitive));
@@ -214,10 +214,10 @@ private slots:
             dated |= backup == TForm1::backupFileName("tolvdb.ABS", before.addSecs(s));
         QVERIFY2(dated, qPrintable(backup));
 
-        QMap<QString, QByteArray> expected = contents(stage_);
+        QMap<QString, QByteArray> expected = contents(m_stage);
         expected.insert(backup, withData);
-        QCOMPARE(contents(inst_), expected);
-        QCOMPARE(QDir(inst_).entryList({"*.ABS"}, QDir::Files), QStringList{"tolvdb.ABS"});
+        QCOMPARE(contents(m_inst), expected);
+        QCOMPARE(QDir(m_inst).entryList({"*.ABS"}, QDir::Files), QStringList{"tolvdb.ABS"});
     }
 
     void failures_data() {
@@ -236,34 +236,35 @@ private slots:
         std::unique_ptr<QProcess> tolvaner;
         QStringList expected;
 
-        writeFile(stage_ + "/midas.dll", "new midas");
+        writeFile(m_stage + "/midas.dll", "new midas");
         if (kind == "nofolder") {
-            blocker = tmp_->filePath("afile");
+            blocker = m_tmp->filePath("afile");
             writeFile(blocker, "not a folder");
             setPaths(blocker + "/tolvadir");
-            writeFile(stage_ + "/tolvdb.ABS", "new database");
-            expected << "NO se ha podido crear el directorio: " + nat(inst_)
-                     << "NO se ha podido copiar la tabla tolvdb.ABS en " + nat(inst_)
-                     << "NO se ha podido copiar el archivo midas.dll en " + nat(inst_);
+            writeFile(m_stage + "/tolvdb.ABS", "new database");
+            expected << "NO se ha podido crear el directorio: " + nat(m_inst)
+                     << "NO se ha podido copiar la tabla tolvdb.ABS en " + nat(m_inst)
+                     << "NO se ha podido copiar el archivo midas.dll en " + nat(m_inst);
         } else {
-            QVERIFY(QDir().mkpath(inst_));
-            writeFile(inst_ + "/tolvdb.ABS", oldDb);
-            expected << "Ya existe el directorio: " + nat(inst_);
+            QVERIFY(QDir().mkpath(m_inst));
+            writeFile(m_inst + "/tolvdb.ABS", oldDb);
+            expected << "Ya existe el directorio: " + nat(m_inst);
             if (kind == "nodb") {
-                expected << "NO se ha podido copiar la tabla tolvdb.ABS: no está en " + nat(stage_);
+                expected << "NO se ha podido copiar la tabla tolvdb.ABS: no está en " +
+                                nat(m_stage);
             } else {
-                writeFile(stage_ + "/tolvdb.ABS", "new database");
+                writeFile(m_stage + "/tolvdb.ABS", "new database");
                 // The main program started from the installation folder.
-                QVERIFY(QFile::copy(FAKE_TOLVANER_BIN, inst_ + '/' + tolvaner_));
+                QVERIFY(QFile::copy(FAKE_TOLVANER_BIN, m_inst + '/' + m_tolvaner));
                 tolvaner = std::make_unique<QProcess>();
-                tolvaner->start(inst_ + '/' + tolvaner_, QStringList{});
+                tolvaner->start(m_inst + '/' + m_tolvaner, QStringList{});
                 QVERIFY(tolvaner->waitForReadyRead(10000));
                 QCOMPARE(tolvaner->readAll().trimmed(), QByteArray("running"));
                 expected << "NO se ha podido copiar la tabla tolvdb.ABS: el programa Tolvaner está "
                             "abierto. Ciérrelo y vuelva a instalar.";
             }
         }
-        expected << finalFailureLine_;
+        expected << m_finalFailureLine;
 
         QCOMPARE(runFailing(), expected);
         if (tolvaner) {
@@ -274,8 +275,8 @@ private slots:
             QCOMPARE(readFile(blocker), QByteArray("not a folder"));
             return;
         }
-        QMap<QString, QByteArray> installed = contents(inst_);
-        installed.remove(tolvaner_);
+        QMap<QString, QByteArray> installed = contents(m_inst);
+        installed.remove(m_tolvaner);
         QCOMPARE(installed,
                  (QMap<QString, QByteArray>{{"tolvdb.ABS", oldDb}, {"midas.dll", "new midas"}}));
     }
@@ -284,21 +285,21 @@ private slots:
     // and no temporary file behind.
     void failedCopyKeepsOldDatabase() {
         // Target name taken by a folder: the new file cannot be moved there.
-        QVERIFY(QDir().mkpath(inst_ + "/tolvdb.ABS/old"));
-        writeFile(inst_ + "/tolvdb.ABS/old/data", "school data");
-        writeFile(stage_ + "/tolvdb.ABS", "new database");
+        QVERIFY(QDir().mkpath(m_inst + "/tolvdb.ABS/old"));
+        writeFile(m_inst + "/tolvdb.ABS/old/data", "school data");
+        writeFile(m_stage + "/tolvdb.ABS", "new database");
         QCOMPARE(runFailing(),
-                 (QStringList{"Ya existe el directorio: " + nat(inst_),
-                              "NO se ha podido copiar la tabla tolvdb.ABS en " + nat(inst_),
-                              finalFailureLine_}));
-        QCOMPARE(QDir(inst_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{"Ya existe el directorio: " + nat(m_inst),
+                              "NO se ha podido copiar la tabla tolvdb.ABS en " + nat(m_inst),
+                              m_finalFailureLine}));
+        QCOMPARE(QDir(m_inst).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"tolvdb.ABS"});
-        QCOMPARE(readFile(inst_ + "/tolvdb.ABS/old/data"), QByteArray("school data"));
+        QCOMPARE(readFile(m_inst + "/tolvdb.ABS/old/data"), QByteArray("school data"));
     }
 
     // The window in its colour, read from its pixels.
     void windowInItsColour() {
-        qputenv("TOLVANER_CONFIG", config_.toUtf8());
+        qputenv("TOLVANER_CONFIG", m_config.toUtf8());
         TForm1 form;
         QCOMPARE(WindowShot(&form).inside(&form), winColor(16309681));
     }
@@ -306,19 +307,19 @@ private slots:
     // The window: after a failure it stays open, with no other window (no
     // error box), until the user closes it; the run then counts as failed.
     void windowStaysOpenUntilClosed() {
-        qputenv("TOLVANER_CONFIG", config_.toUtf8());
+        qputenv("TOLVANER_CONFIG", m_config.toUtf8());
         TForm1 form;
         QVERIFY(form.Memo1->isHidden());
         form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(form.Memo1->toPlainText().endsWith(finalFailureLine_), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Memo1->toPlainText().endsWith(m_finalFailureLine), 10000);
         QTest::qWait(300);
         QVERIFY(form.isVisible());
         QVERIFY(form.Memo1->isVisible());
         QCOMPARE(
             form.Memo1->toPlainText().split('\n'),
-            (QStringList{"Creado directorio:" + nat(inst_),
-                         "NO se ha podido copiar la tabla tolvdb.ABS: no está en " + nat(stage_),
-                         finalFailureLine_}));
+            (QStringList{"Creado directorio:" + nat(m_inst),
+                         "NO se ha podido copiar la tabla tolvdb.ABS: no está en " + nat(m_stage),
+                         m_finalFailureLine}));
         QCOMPARE(QApplication::topLevelWidgets(), QWidgetList{&form});
         QVERIFY(form.failed());
         QVERIFY(form.close());
@@ -338,8 +339,8 @@ private slots:
     void killedSave() {
         QFETCH(bool, rightKey);
         const QString key = realDatabases();
-        const QString db = inst_ + "/tolvdb.ABS";
-        const QByteArray delivered = readFile(stage_ + "/tolvdb.ABS");
+        const QString db = m_inst + "/tolvdb.ABS";
+        const QByteArray delivered = readFile(m_stage + "/tolvdb.ABS");
         const qint64 sizeBefore = QFileInfo(db).size();
 
         QProcess writer;
@@ -353,7 +354,7 @@ private slots:
         QVERIFY(QFileInfo(db).size() > sizeBefore);  // the file itself is half-written
 
         if (!rightKey)
-            QSettings(config_, QSettings::IniFormat)
+            QSettings(m_config, QSettings::IniFormat)
                 .setValue(Settings::kDatabaseKey, TestEnv::randomSecret(18));
         const QStringList whole{"ok", "000001", "000001"};
         if (rightKey) {
@@ -361,21 +362,21 @@ private slots:
             QCOMPARE(out.size(), 3);
             QVERIFY2(out[1].startsWith("Guardada la tabla anterior como "), qPrintable(out[1]));
             const QString backup =
-                inst_ + '/' + out[1].mid(QString("Guardada la tabla anterior como ").size());
-            QCOMPARE(out[2], "SÍ copiada la tabla tolvdb.ABS en " + nat(inst_));
-            QCOMPARE(QDir(inst_).entryList({"*-journal", "*-wal", "*-shm"}, QDir::Files),
+                m_inst + '/' + out[1].mid(QString("Guardada la tabla anterior como ").size());
+            QCOMPARE(out[2], "SÍ copiada la tabla tolvdb.ABS en " + nat(m_inst));
+            QCOMPARE(QDir(m_inst).entryList({"*-journal", "*-wal", "*-shm"}, QDir::Files),
                      QStringList{});
             QCOMPARE(readFile(db), delivered);
             QCOMPARE(state(backup, key), whole);
             QCOMPARE(state(db, key), (QStringList{"ok", "", ""}));
         } else {
             QCOMPARE(runFailing(),
-                     (QStringList{"Ya existe el directorio: " + nat(inst_),
+                     (QStringList{"Ya existe el directorio: " + nat(m_inst),
                                   "NO se ha podido copiar la tabla tolvdb.ABS: la tabla instalada "
                                   "quedó a medio guardar y no se ha podido recuperar (file is "
                                   "encrypted or is not a database). No se ha sustituido.",
-                                  finalFailureLine_}));
-            QCOMPARE(QDir(inst_).entryList({"*.bak"}, QDir::Files), QStringList{});
+                                  m_finalFailureLine}));
+            QCOMPARE(QDir(m_inst).entryList({"*.bak"}, QDir::Files), QStringList{});
             QCOMPARE(state(db, key), whole);
         }
     }
@@ -385,18 +386,18 @@ private slots:
     // ended, the installation goes through.
     void programFromAnotherFolder() {
         const QString key = realDatabases();
-        const QString db = inst_ + "/tolvdb.ABS";
+        const QString db = m_inst + "/tolvdb.ABS";
         const QByteArray installed = readFile(db);
 
-        const QString programConfig = tmp_->filePath("programa.ini");
+        const QString programConfig = m_tmp->filePath("programa.ini");
         {
             QSettings ini(programConfig, QSettings::IniFormat);
-            ini.setValue(Settings::kInstallDir, inst_);
-            ini.setValue(Settings::kStagingDir, tmp_->filePath("otro"));
+            ini.setValue(Settings::kInstallDir, m_inst);
+            ini.setValue(Settings::kStagingDir, m_tmp->filePath("otro"));
             ini.setValue(Settings::kDatabaseKey, key);
         }
-        QVERIFY(QDir().mkpath(tmp_->filePath("elsewhere")));
-        const QString program = tmp_->filePath("elsewhere/") + tolvaner_;
+        QVERIFY(QDir().mkpath(m_tmp->filePath("elsewhere")));
+        const QString program = m_tmp->filePath("elsewhere/") + m_tolvaner;
         QVERIFY(QFile::copy(TOLVANER_PROGRAM_BIN, program));
         QProcess tolvaner;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -407,11 +408,11 @@ private slots:
         QVERIFY(tolvaner.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(databaseInUse(db), 20000);
 
-        QCOMPARE(runFailing(), (QStringList{"Ya existe el directorio: " + nat(inst_),
+        QCOMPARE(runFailing(), (QStringList{"Ya existe el directorio: " + nat(m_inst),
                                             "NO se ha podido copiar la tabla tolvdb.ABS: el "
                                             "programa Tolvaner está abierto. Ciérrelo y vuelva a "
                                             "instalar.",
-                                            finalFailureLine_}));
+                                            m_finalFailureLine}));
         QCOMPARE(readFile(db), installed);
         QCOMPARE(tolvaner.state(), QProcess::Running);
 
@@ -419,11 +420,11 @@ private slots:
         QVERIFY(tolvaner.waitForFinished(20000) || (tolvaner.kill(), tolvaner.waitForFinished()));
         QVERIFY(!databaseInUse(db));
         QCOMPARE(runToEnd().size(), 3);
-        QCOMPARE(readFile(db), readFile(stage_ + "/tolvdb.ABS"));
+        QCOMPARE(readFile(db), readFile(m_stage + "/tolvdb.ABS"));
     }
 
     void cleanup() { qunsetenv("TOLVANER_CONFIG"); }
 };
 
 QTEST_MAIN(TestInstaller)
-#include "tst_installer.moc"
+#include "test_installer.moc"

@@ -16,12 +16,12 @@
 #include "AlumnosForm.h"
 #include "data/Datos.h"
 #include "platform/Colors.h"
-#include "platform/Dialogs.h"
 #include "report/Preview.h"
 #include "school/Alumnos.h"
 #include "school/Tutores.h"
 #include "support/FormRun.h"
 #include "support/Pixels.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/UserInput.h"
 
@@ -78,9 +78,9 @@ void allOnOnePupil(TFrmalumnos& f, const QString& numero, int col) {
     QCOMPARE(f.Galu->selectionModel()->selectedIndexes(), QModelIndexList{f.Galu->currentIndex()});
     QCOMPARE(DMdatos->Talu->text("numero"), numero);
     QCOMPARE(f.nombre->text(), DMdatos->Talu->text("nomb"));
-    Dialogs::queueAnswer(QMessageBox::Cancel);
+    ScriptedDialogs::queueAnswer(QMessageBox::Cancel);
     f.BtnBorrar->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.at(0).text.contains(DMdatos->Talu->text("ape1") + QLatin1Char(' ') +
                                        DMdatos->Talu->text("ape2")),
@@ -227,7 +227,7 @@ void TestAlumnos::emptyTableDoesNothing() {
             if (QColor(img.pixel(x, y)) == QColor(Qt::gray)) ++grey;
     QVERIFY(grey > 100);
     for (QPushButton* b : {f->Btnacceder, f->BtnBorrar, f->RzButton1, f->BtnListado}) b->click();
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QVERIFY(ReportPreview::takeRecorded().isEmpty());
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM alumnos")), 0);
 }
@@ -302,9 +302,9 @@ void TestAlumnos::emptyViewKeepsLastNames() {
     QCOMPARE(f->ape1->text(), QStringLiteral("Pérez"));
     QCOMPARE(f->nombre->text(), QStringLiteral("Luis"));
     // An empty view: nothing to store or delete, nothing to print.
-    Dialogs::queueAnswer(QMessageBox::Ok);
+    ScriptedDialogs::queueAnswer(QMessageBox::Ok);
     for (QPushButton* b : {f->Btnacceder, f->BtnBorrar, f->RzButton1, f->BtnListado}) b->click();
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QVERIFY(ReportPreview::takeRecorded().isEmpty());
     QCOMPARE(count(QStringLiteral("SELECT count(*) FROM alumnos")), 1);
 }
@@ -408,7 +408,7 @@ void TestAlumnos::ordenPendingUntilStored() {
             break;
     }
     QCOMPARE(storedNorden("600002").toInt(), 17);
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     // Nothing else moved.
     QCOMPARE(storedNorden("600001").toInt(), 1);
     QCOMPARE(count("SELECT count(*) FROM alumnos"), 8);
@@ -499,7 +499,7 @@ void TestAlumnos::ordenRefusesNonNumbers() {
     addPupils(env);
     auto f = openForm();
     typeOrden(*f, "600002", typed);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), refused ? 1 : 0);
     if (refused) QVERIFY(shown.at(0).text.contains(typed));
     f->Btnacceder->click();
@@ -573,9 +573,9 @@ void TestAlumnos::borrarQuestionAndCancel() {
     addResults("600001");
     auto f = openForm();
     clickCell(*f, rowOf(*f, "600001"), 1);
-    Dialogs::queueAnswer(QMessageBox::Cancel);
+    ScriptedDialogs::queueAnswer(QMessageBox::Cancel);
     f->BtnBorrar->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).caption, QStringLiteral("Borrar profesor/a"));
     QCOMPARE(shown.at(0).icon, QMessageBox::Warning);
@@ -608,9 +608,9 @@ void TestAlumnos::borrarByYear() {
     chooseScope(*f, 2);  // also from a filtered view
     chooseScope(*f, 0);
     clickCell(*f, rowOf(*f, numero), 1);
-    Dialogs::queueAnswer(QMessageBox::Ok);
+    ScriptedDialogs::queueAnswer(QMessageBox::Ok);
     f->BtnBorrar->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(1).text, QStringLiteral("Datos borrados"));
     QCOMPARE(count("SELECT count(*) FROM alumnos WHERE numero=?", {numero}), 0);
@@ -631,9 +631,9 @@ void TestAlumnos::borrarIsOneTransaction() {
         "END");
     auto f = openForm();
     clickCell(*f, rowOf(*f, "600001"), 1);
-    Dialogs::queueAnswer(QMessageBox::Ok);
+    ScriptedDialogs::queueAnswer(QMessageBox::Ok);
     f->BtnBorrar->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 2);
     QVERIFY(shown.at(1).text.contains("bloqueado"));  // the error box, not "Datos borrados"
     for (const char* t : {"Respuestas", "Puntuacion", "Observa6"})
@@ -642,9 +642,9 @@ void TestAlumnos::borrarIsOneTransaction() {
     QVERIFY(f->isVisible());
     // Once the refusal is gone, a second press completes it.
     DMdatos->BDID->exec("DROP TRIGGER keep");
-    Dialogs::queueAnswer(QMessageBox::Ok);
+    ScriptedDialogs::queueAnswer(QMessageBox::Ok);
     f->BtnBorrar->click();
-    QCOMPARE(Dialogs::takeShown().last().text, QStringLiteral("Datos borrados"));
+    QCOMPARE(ScriptedDialogs::takeShown().last().text, QStringLiteral("Datos borrados"));
     QCOMPARE(results("Respuestas", "600001"), 0);
     QCOMPARE(count("SELECT count(*) FROM alumnos WHERE numero='600001'"), 0);
 }
@@ -772,4 +772,4 @@ void TestAlumnos::onlySeleccionarIsUnderlined() {
 }
 
 QTEST_MAIN(TestAlumnos)
-#include "tst_alumnos.moc"
+#include "test_alumnos.moc"

@@ -295,4 +295,4 @@ int main(int argc, char** argv) {
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
-#include "tst_send.moc"
+#include "test_send.moc"

@@ -8,6 +8,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "school/Centro.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -174,7 +175,7 @@ void TestCentro::emptyTableInsertsFirstRow() {
     fill(form.get(), kComplete);
     QTest::mouseClick(form->Btnacceder, Qt::LeftButton);
 
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, kGrabados);
     QCOMPARE(shown[0].caption, Dialogs::programName());
@@ -212,7 +213,7 @@ void TestCentro::provinceLoaded() {
     QVERIFY(!DMdatos->Tcentro->active());
 
     QTest::mouseClick(form->Btnacceder, Qt::LeftButton);
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     if (chosen < 0) {
         // The user must choose one before saving.
@@ -287,7 +288,7 @@ void TestCentro::checks() {
     fill(form.get(), {codigo, deno, loca, provincia, "", telefono, correo});
     QTest::mouseClick(form->Btnacceder, Qt::LeftButton);
 
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     if (message.isEmpty()) {
         QCOMPARE(shown[0].text, kGrabados);
@@ -312,7 +313,7 @@ void TestCentro::foreignProvinceNumberLeavesCaretAtStart() {
     form->codigo->setFocus();
     form->codigo->selectAll();
     QTest::mouseClick(form->Btnacceder, Qt::LeftButton);
-    QCOMPARE(Dialogs::takeShown().value(0).text, kCodigoAjeno);
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, kCodigoAjeno);
     QTRY_COMPARE(QApplication::focusWidget(), form->codigo);
     QCOMPARE(form->codigo->cursorPosition(), 0);
     QVERIFY(!form->codigo->hasSelectedText());
@@ -374,7 +375,7 @@ void TestCentro::longLoadedValuesSurviveLoadAndSave() {
     QCOMPARE(form->codigo->text(), code);
 
     QTest::mouseClick(form->Btnacceder, Qt::LeftButton);
-    QCOMPARE(Dialogs::takeShown().value(0).text, kGrabados);
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, kGrabados);
     const auto row = schools().value(0);
     QCOMPARE(row[0].toString(), code);
     QCOMPARE(row[1].toString(), name);
@@ -425,7 +426,7 @@ void TestCentro::savedValuesAreTrimmed() {
                "a@b.es "});
     auto form = openForm();
     QTest::mouseClick(form->Btnacceder, Qt::LeftButton);
-    QCOMPARE(Dialogs::takeShown().value(0).text, kGrabados);
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, kGrabados);
     const auto row = schools().value(0);
     QCOMPARE(row, (QVariantList{"42001234", "CEIP Río Claro", "Villaseca", "VALDEMORA", "",
                                 "987112233", "a@b.es"}));
@@ -443,7 +444,7 @@ void TestCentro::twoRowsFirstShownAndOverwritten() {
     QCOMPARE(form->deno->text(), QString("Primero"));
     typeInto(form->deno, " bis");
     QTest::mouseClick(form->Btnacceder, Qt::LeftButton);
-    QCOMPARE(Dialogs::takeShown().value(0).text, kGrabados);
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, kGrabados);
     const auto rows = schools();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[0][1].toString(), QString("Primero bis"));
@@ -459,12 +460,12 @@ void TestCentro::salirLeavesWithoutSaving() {
     QTest::keyClick(form->deno, Qt::Key_Escape);
     QTest::keyClick(form->deno, Qt::Key_Return);
     QVERIFY(form->isVisible());
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 
     QTest::mouseClick(form->BtnSalir, Qt::LeftButton);
     QVERIFY(!form->isVisible());
     QCOMPARE(form->result(), int(QDialog::Rejected));
-    QVERIFY(Dialogs::takeShown().isEmpty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QCOMPARE(schools().value(0).value(1).toString(), QString("CEIP"));
 }
 
@@ -490,4 +491,4 @@ void TestCentro::provinceListClosingMovesFocusAway() {
 }
 
 QTEST_MAIN(TestCentro)
-#include "tst_centro.moc"
+#include "test_centro.moc"

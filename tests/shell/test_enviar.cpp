@@ -10,6 +10,7 @@
 #include "shell/Principal.h"
 #include "shell/SendNames.h"
 #include "shell/SftpUploader.h"
+#include "support/ScriptedDialogs.h"
 #include "support/SshdFixture.h"
 #include "support/TestEnv.h"
 
@@ -54,7 +55,7 @@ void TestEnviar::configure(TestEnv& env, const QString& password) {
 // The error dialog and then the plain message with the same words; nothing
 // packed.
 void TestEnviar::expectConnectionMessages(TestEnv& env) {
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 2);
     QCOMPARE(shown.at(0).caption, QString("Error"));
     QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
@@ -80,7 +81,7 @@ void TestEnviar::sendArrivesAndDecryptsToTheDatabase() {
 
     TFrmPrincipal w;
     w.TBenviar->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).caption, Send::kCaption);
     QCOMPARE(shown.at(0).text, Send::kFinalizado);
@@ -105,7 +106,7 @@ void TestEnviar::sendArrivesAndDecryptsToTheDatabase() {
     QDir(m_sshd.tolvaremDir()).removeRecursively();
     m_sshd.setTolvarem(true);
     w.TBenviar->click();
-    QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, Send::kFinalizado);
     QCOMPARE(remoteFiles().size(), 1);
 }
 
@@ -124,7 +125,7 @@ void TestEnviar::badSchoolCodeSendsNothing() {
     if (!codigo.isEmpty()) DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES (?)", {codigo});
     TFrmPrincipal w;
     w.TBenviar->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).caption, Dialogs::programName());
     QCOMPARE(shown.at(0).text, Send::kCodigoIncorrecto);
@@ -163,7 +164,7 @@ void TestEnviar::changedHostKeyIsRefused() {
     DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
     TFrmPrincipal w;
     w.TBenviar->click();  // the first key is recorded
-    QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, Send::kFinalizado);
     freshTolvarem();
     QVERIFY2(m_sshd.restartWithNewHostKey(), qPrintable(m_sshd.failure()));
 
@@ -172,7 +173,7 @@ void TestEnviar::changedHostKeyIsRefused() {
     const QString fingerprint = m_sshd.hostKeyFingerprint();
     for (TFrmPrincipal* window : {&w, new TFrmPrincipal}) {
         window->TBenviar->click();
-        const auto shown = Dialogs::takeShown();
+        const auto shown = ScriptedDialogs::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.at(0).caption, Send::kCaption);
         QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
@@ -188,7 +189,7 @@ void TestEnviar::changedHostKeyIsRefused() {
     // settings, as the README says, and the send goes through.
     env.setSetting(Settings::kSftpHostKey, fingerprint);
     w.TBenviar->click();
-    QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, Send::kFinalizado);
     QCOMPARE(remoteFiles().size(), 1);
 }
 
@@ -210,7 +211,7 @@ void TestEnviar::failedUploadKeepsTheArchiveForTheNextSend() {
     DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
     TFrmPrincipal w;
     w.TBenviar->click();
-    QCOMPARE(Dialogs::takeShown().value(0).text, Send::kNoCarpeta);
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, Send::kNoCarpeta);
     const QString archive = env.installDir() + "/12345678.zip";
     QVERIFY(QFile::exists(archive));
     QVERIFY(w.Lavison->isHidden() && w.PB1->isHidden());
@@ -220,7 +221,7 @@ void TestEnviar::failedUploadKeepsTheArchiveForTheNextSend() {
 
     m_sshd.setTolvarem(true);
     w.TBenviar->click();
-    QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, Send::kFinalizado);
     QVERIFY(!QFile::exists(archive));
     QCOMPARE(remoteFiles().size(), 1);
 }
@@ -268,7 +269,7 @@ void TestEnviar::windowIsBusyWhileSending() {
     w.TBenviar->click();
     probe.stop();
 
-    QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, Send::kFinalizado);
     QVERIFY(looks.size() >= 3);
     bool packing = false, uploading = false;
     for (const Look& l : looks) {
@@ -303,7 +304,7 @@ void TestEnviar::packingFailureRestoresTheWindow() {
     QVERIFY(QDir().mkpath(archive + "/x"));
     TFrmPrincipal w;
     w.TBenviar->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
     QCOMPARE(shown.at(0).caption, Dialogs::programName());
@@ -317,7 +318,7 @@ void TestEnviar::packingFailureRestoresTheWindow() {
     // Once the way is clear the next send goes through.
     QVERIFY(QDir(archive).removeRecursively());
     w.TBenviar->click();
-    QCOMPARE(Dialogs::takeShown().value(0).text, Send::kFinalizado);
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, Send::kFinalizado);
     QCOMPARE(remoteFiles().size(), 1);
 }
 
@@ -361,7 +362,7 @@ void TestEnviar::damagedDatabaseIsNotSent() {
 
     TFrmPrincipal w;
     w.TBenviar->click();
-    const auto shown = Dialogs::takeShown();
+    const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).caption, Send::kCaption);
     QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
@@ -377,4 +378,4 @@ void TestEnviar::damagedDatabaseIsNotSent() {
 }
 
 QTEST_MAIN(TestEnviar)
-#include "tst_enviar.moc"
+#include "test_enviar.moc"

@@ -1,0 +1,63 @@
+#include "support/ScriptedDialogs.h"
+
+#include <QTextStream>
+
+#include "platform/Dialogs.h"
+
+namespace ScriptedDialogs {
+
+namespace {
+
+class Scripted : public Dialogs::Presenter {
+public:
+    QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon icon, const QString& caption,
+                                     const QString& text, QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton) override {
+        shown.append({icon, caption, text, buttons});
+        if (echo) {
+            QTextStream err(stderr);
+            err << caption << '|' << text << '\n';
+            err.flush();
+        }
+        if (whileShown) whileShown();
+        if (!answers.isEmpty()) return answers.takeFirst();
+        if (defaultButton != QMessageBox::NoButton) return defaultButton;
+        return (buttons & QMessageBox::Ok) ? QMessageBox::Ok : QMessageBox::NoButton;
+    }
+
+    bool echo = false;
+    QList<QMessageBox::StandardButton> answers;
+    QList<Shown> shown;
+    std::function<void()> whileShown;
+};
+
+Scripted& scripted() {
+    static Scripted presenter;
+    return presenter;
+}
+
+}  // namespace
+
+void install() {
+    scripted() = Scripted();
+    Dialogs::setPresenter(&scripted());
+}
+
+void installEchoingToStderr() {
+    install();
+    scripted().echo = true;
+}
+
+void queueAnswer(QMessageBox::StandardButton answer) { scripted().answers.append(answer); }
+
+QList<Shown> takeShown() {
+    QList<Shown> out;
+    out.swap(scripted().shown);
+    return out;
+}
+
+void setWhileShown(std::function<void()> whileShown) {
+    scripted().whileShown = std::move(whileShown);
+}
+
+}  // namespace ScriptedDialogs
