@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -126,12 +127,19 @@ public:
         combo->setInsertPolicy(QComboBox::NoInsert);
         for (int i = 1; i <= kOrdenPickItems; ++i) combo->addItem(QString::number(i));
         combo->setFocusPolicy(Qt::StrongFocus);
-        // A number taken from the list is written at once.
+        // A number taken from the list is written at once. Enter in the cell
+        // makes the list report an item taken as well; the delegate writes
+        // that one itself and closes the editor before this runs, so an
+        // editor already closed is left alone.
         auto* self = const_cast<GaluDelegate*>(this);
-        connect(combo, &QComboBox::activated, self, [self, combo](int) {
-            emit self->commitData(combo);
-            emit self->closeEditor(combo);
-        });
+        connect(
+            combo, &QComboBox::activated, self,
+            [self, editor = QPointer<QComboBox>(combo)](int) {
+                if (!editor || !editor->isVisible()) return;
+                emit self->commitData(editor);
+                emit self->closeEditor(editor);
+            },
+            Qt::QueuedConnection);
         return combo;
     }
 
