@@ -235,7 +235,6 @@ void TestCali00::modes() {
     QCOMPARE(f->BtnCalificar->text(), QStringLiteral("CALIFICAR\nALUMNO"));
     QCOMPARE(f->BtnInforme->text(), QStringLiteral("INFORME\nALUMNOS"));
     QCOMPARE(f->BtnActa->text(), QStringLiteral("IMPRIMIR\nACTA"));
-    f->grab().save(QStringLiteral("/tmp/cali00-%1.png").arg(mode));
     f->BtnSalir->click();
     QVERIFY(!f->isVisible());
 }
@@ -634,7 +633,6 @@ void TestCali00::ticksAreTheSelection() {
     QCOMPARE(f->selectedRows(), (QList<int>{0, 1, 4}));
     QCOMPARE(f->Galu->model()->data(f->Galu->model()->index(4, 0)).toString(),
              QStringLiteral("600005"));
-    f->grab().save(QStringLiteral("/tmp/cali00-ticks.png"));
     // A new filter is a new list: nothing is ticked in it.
     chooseGroup(*f, "6A");
     QVERIFY(f->selectedRows().isEmpty());
