@@ -164,7 +164,7 @@ void AnswerEdit::focusOutEvent(QFocusEvent* event) {
 
 AnswerList::AnswerList(AnswerForm* form, int index, const QString& name, const QStringList& items,
                        unsigned handlers, QWidget* parent)
-    : QComboBox(parent), m_form(form), m_index(index), m_handlers(handlers) {
+    : FlatComboBox(parent), m_form(form), m_index(index), m_handlers(handlers) {
     setObjectName(name);
     addItems(items);
     setCurrentIndex(-1);
@@ -178,7 +178,7 @@ void AnswerList::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QComboBox::keyPressEvent(event);
+    FlatComboBox::keyPressEvent(event);
 }
 
 void AnswerList::wheelEvent(QWheelEvent* event) {
@@ -186,5 +186,5 @@ void AnswerList::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
-    QComboBox::wheelEvent(event);
+    FlatComboBox::wheelEvent(event);
 }

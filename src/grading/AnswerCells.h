@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+#include "platform/FlatComboBox.h"
 #include "platform/Widgets.h"
 
 // What the answer forms of both years share: the rules of an answer's text
@@ -118,7 +119,7 @@ private:
 // A list cell: only its items can be chosen, nothing chosen at first. The
 // arrows Left and Right never change its item (they reach the form where the
 // cell passes them on), and the wheel changes it only while it has the focus.
-class AnswerList : public QComboBox {
+class AnswerList : public FlatComboBox {
     Q_OBJECT
 public:
     AnswerList(AnswerForm* form, int index, const QString& name, const QStringList& items,

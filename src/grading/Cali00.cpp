@@ -21,6 +21,7 @@
 #include "grading/Calificar3.h"
 #include "grading/Calificar6.h"
 #include "grading/Informe6.h"
+#include "platform/FlatGroupBox.h"
 #include "platform/Guard.h"
 #include "platform/MemoLimit.h"
 #include "platform/RowIndicator.h"
@@ -65,9 +66,10 @@ const QString kTres = QStringLiteral("3");
 
 // ------------------------------------------------------------------ TFrmCali00
 
-TFrmCali00::TFrmCali00(QWidget* parent) : Form(parent, Showing::Every) {
+// No close box, and the window system's close request is refused: only
+// "SALIR" leaves the list.
+TFrmCali00::TFrmCali00(QWidget* parent) : Form(parent, Showing::Every, WindowClose::Refused) {
     setObjectName(QStringLiteral("FrmCali00"));
-    // No close box: only "SALIR" leaves the list.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("ALUMNADO DE 6º DE PRIMARIA"));
     setFixedSize(1023, 734);
@@ -124,7 +126,7 @@ void TFrmCali00::buildControls() {
     Galu->setModel(DMdatos->DSQ6);
     m_bound = nullptr;
 
-    RzGroupBox1 = named<QGroupBox>(this, "RzGroupBox1");
+    RzGroupBox1 = named<FlatGroupBox>(this, "RzGroupBox1");
     RzGroupBox1->setGeometry(504, 24, 496, 200);
 
     BtnCalificar = named<QPushButton>(RzGroupBox1, "BtnCalificar");
@@ -145,7 +147,7 @@ void TFrmCali00::buildControls() {
     DTPFechaB->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     DTPFechaB->setGeometry(16, 118, 140, 26);
 
-    RzGroupBox2 = named<QGroupBox>(RzGroupBox1, "RzGroupBox2");
+    RzGroupBox2 = named<FlatGroupBox>(RzGroupBox1, "RzGroupBox2");
     RzGroupBox2->setTitle(QStringLiteral("FILTRO"));
     RzGroupBox2->setGeometry(196, 88, 280, 96);
     RzLabel6 = named<QLabel>(RzGroupBox2, "RzLabel6");
@@ -159,7 +161,7 @@ void TFrmCali00::buildControls() {
     BtnBorrargrupo->setText(QStringLiteral("B"));
     BtnBorrargrupo->setGeometry(208, 38, 40, 28);
 
-    RGobserva = named<QGroupBox>(this, "RGobserva");
+    RGobserva = named<FlatGroupBox>(this, "RGobserva");
     RGobserva->setTitle(QStringLiteral("OBSERVACIONES"));
     RGobserva->setGeometry(504, 248, 496, 330);
     MEMO6 = named<QPlainTextEdit>(RGobserva, "MEMO6");
@@ -307,8 +309,6 @@ void TFrmCali00::FormShow() {
         DMdatos->Observaciones6->open();
         fillGroups(kSeis);
     }
-    // No observation exists for a 3rd-year pupil: nothing to show or type.
-    MEMO6->setReadOnly(curso != kSeis);
     loadMemo();
 }
 
@@ -321,6 +321,7 @@ void TFrmCali00::CbgruposxCloseUp() {
     q->setFiltered(true);
     // A new filter is a new list: nothing in it is ticked.
     Galu->clearSelection();
+    loadMemo();
 }
 
 void TFrmCali00::BtnBorrargrupoClick() {
@@ -332,6 +333,7 @@ void TFrmCali00::BtnBorrargrupoClick() {
     if (!q || !q->filtered()) return;
     q->setFiltered(false);
     Galu->clearSelection();
+    loadMemo();
 }
 
 void TFrmCali00::BtnCalificarClick() {
@@ -369,8 +371,12 @@ bool TFrmCali00::observationsLive() const {
 }
 
 void TFrmCali00::loadMemo() {
+    // Typing is taken only while there is a pupil to store it for: never for
+    // a 3rd-year pupil, who has no observation, nor on an empty list.
+    const bool live = observationsLive();
+    setReadOnlyLook(MEMO6, !live);
     QString text;
-    if (observationsLive()) text = DMdatos->Observaciones6->text(QStringLiteral("observa"));
+    if (live) text = DMdatos->Observaciones6->text(QStringLiteral("observa"));
     if (text == MEMO6->toPlainText()) return;
     m_loadingMemo = true;
     MEMO6->setPlainText(text);

@@ -17,6 +17,7 @@ namespace {
 
 const QColor kFormColor(231, 218, 239);
 const QColor kEditColor(252, 228, 218);
+const QColor kNavy(0, 0, 128);
 
 constexpr int kFormWidth = 892;
 constexpr int kFormHeight = 504;
@@ -73,8 +74,8 @@ TFrmcalificar3::TFrmcalificar3(QWidget* parent) : AnswerFormBase(parent) {
         l->setFont(arialFont(16));
         l->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     }
-    Lalu3->setStyleSheet(framed);
-    Lorden3->setStyleSheet(framed);
+    // Every visible one white in a flat grey frame.
+    for (QLabel* l : {RzLabel1, Lalu3, RzLabel5, Lorden3}) l->setStyleSheet(framed);
 
     // Three blocks: a banner, then the cells in item order in one row.
     const QString boxStyle = QStringLiteral(
@@ -108,12 +109,11 @@ TFrmcalificar3::TFrmcalificar3(QWidget* parent) : AnswerFormBase(parent) {
             const int gap = c.isList() ? kListGap : kEditGap;
             QWidget* widget = nullptr;
             if (c.isList()) {
-                // The navy border: a frame just behind the list.
-                auto* border = new QLabel(box);
-                border->setObjectName(QLatin1String(c.name) + QStringLiteral("Border"));
-                border->setGeometry(x - 1, top + 21, w + 2, kCellHeight + 2);
-                border->setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 128);"));
-                widget = new AnswerList(this, i, QLatin1String(c.name), items(c.marks), 0u, box);
+                // On the window colour, in a navy frame.
+                auto* list =
+                    new AnswerList(this, i, QLatin1String(c.name), items(c.marks), 0u, box);
+                list->setFrameColour(kNavy);
+                widget = list;
             } else {
                 const Kind kind = c.kind;
                 const AnswerCells::Rule rule =

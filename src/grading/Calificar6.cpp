@@ -8,6 +8,7 @@
 #include "grading/Grabaresultados.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
+#include "platform/FlatGroupBox.h"
 #include "platform/Guard.h"
 #include "platform/Widgets.h"
 
@@ -85,7 +86,7 @@ TFrmcalificar6::TFrmcalificar6(QWidget* parent) : AnswerFormBase(parent) {
     std::array<QGroupBox*, 4> boxes{};
     for (const BlockInfo& b : blocks()) {
         const int bi = int(b.block);
-        auto* box = new QGroupBox(this);
+        auto* box = new FlatGroupBox(this);
         box->setObjectName(QLatin1String(b.box));
         box->setGeometry(8, boxTop[bi], kFormWidth - 16, boxHeight[bi]);
         fill(box, QPalette::Window, kBoxColor);
@@ -191,10 +192,7 @@ AnswerList* TFrmcalificar6::makeList(int index, QWidget* parent) {
     for (const char* item : kListItems) items << QLatin1String(item);
     auto* list = new AnswerList(this, index, QLatin1String(c.name), items,
                                 c.has(KeyDown) ? AnswerCells::OnKeyDown : 0u, parent);
-    QPalette p = list->palette();
-    p.setColor(QPalette::Button, winColor(kListColor));
-    p.setColor(QPalette::Base, winColor(kListColor));
-    list->setPalette(p);
+    list->setFieldColour(winColor(kListColor));
     return list;
 }
 

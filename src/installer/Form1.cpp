@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/Colors.h"
 #include "platform/Error.h"
 #include "platform/FileLock.h"
 #include "platform/InstanceGuard.h"
@@ -109,7 +110,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setFont(arialBold(16));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xB1, 0xDB, 0xF8));  // Windows colour 16309681
+    pal.setColor(QPalette::Window, winColor(16309681));
     setPalette(pal);
 
     Label1 = new QLabel(QStringLiteral("INSTALACIÓN  PROGRAMA \nEVALUACIÓN INDIVIDUALIZADA"), this);

@@ -4,13 +4,13 @@
 
 void CloseUpComboBox::showPopup() {
     m_open = true;
-    QComboBox::showPopup();
+    FlatComboBox::showPopup();
 }
 
 void CloseUpComboBox::hidePopup() {
     const bool wasOpen = m_open;
     m_open = false;
-    QComboBox::hidePopup();
+    FlatComboBox::hidePopup();
     // The list closes before the clicked item is taken: report it once the
     // event loop turns, when the choice is in.
     if (wasOpen)
@@ -24,5 +24,5 @@ void CloseUpComboBox::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
-    QComboBox::wheelEvent(event);
+    FlatComboBox::wheelEvent(event);
 }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QComboBox>
+#include "platform/FlatComboBox.h"
 
 // A drop-down list that reports every closing of its list, chosen or not,
 // once the choice (if any) has been taken.
-class CloseUpComboBox : public QComboBox {
+class CloseUpComboBox : public FlatComboBox {
     Q_OBJECT
 public:
-    using QComboBox::QComboBox;
+    using FlatComboBox::FlatComboBox;
     void showPopup() override;
     void hidePopup() override;
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPlainTextEdit;
+
 // Small helpers the forms are built with.
 
 // Arial at a size in pixels (96 per inch), bold unless told otherwise;
@@ -23,3 +25,7 @@ T* named(QWidget* parent, const char* name) {
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
+
+// A memo that takes no typing looks it, as a read-only edit does: its page in
+// the colour of what it lies on instead of the white of one that takes typing.
+void setReadOnlyLook(QPlainTextEdit* memo, bool readOnly);

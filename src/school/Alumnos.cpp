@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <memory>
@@ -23,6 +25,7 @@
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "platform/FlatComboBox.h"
 #include "platform/Guard.h"
 #include "platform/RowIndicator.h"
 #include "platform/Widgets.h"
@@ -118,18 +121,25 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
         if (index.column() != AluGrid::kOrdenColumn) return nullptr;
-        auto* combo = new QComboBox(parent);
+        auto* combo = new FlatComboBox(parent);
         combo->setObjectName(QStringLiteral("OrdenEditor"));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         for (int i = 1; i <= kOrdenPickItems; ++i) combo->addItem(QString::number(i));
         combo->setFocusPolicy(Qt::StrongFocus);
-        // A number taken from the list is written at once.
+        // A number taken from the list is written at once. Enter in the cell
+        // makes the list report an item taken as well; the delegate writes
+        // that one itself and closes the editor before this runs, so an
+        // editor already closed is left alone.
         auto* self = const_cast<GaluDelegate*>(this);
-        connect(combo, &QComboBox::activated, self, [self, combo](int) {
-            emit self->commitData(combo);
-            emit self->closeEditor(combo);
-        });
+        connect(
+            combo, &QComboBox::activated, self,
+            [self, editor = QPointer<QComboBox>(combo)](int) {
+                if (!editor || !editor->isVisible()) return;
+                emit self->commitData(editor);
+                emit self->closeEditor(editor);
+            },
+            Qt::QueuedConnection);
         return combo;
     }
 
@@ -163,14 +173,9 @@ public:
         }
         // The drop-down button shows in every row, not only while editing;
         // the value is centred in what it leaves.
-        QStyleOptionComboBox box;
-        box.rect = option.rect;
-        box.state = QStyle::State_Enabled;
-        box.palette = option.palette;
-        const QWidget* w = option.widget;
-        const QStyle* style = w ? w->style() : QApplication::style();
-        const QRect arrow =
-            style->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxArrow, w);
+        const auto* grid = static_cast<const AluGrid*>(option.widget);
+        const QStyle* style = grid->style();
+        const QRect arrow = grid->ordenButton(option.rect);
         QStyleOptionViewItem text = option;
         text.rect.setRight(arrow.left() - 1);
         QStyledItemDelegate::paint(painter, text, index);
@@ -180,7 +185,7 @@ public:
         a.palette = option.palette;
         painter->save();
         painter->fillRect(arrow.adjusted(1, 1, -1, -1), option.palette.button());
-        style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &a, painter, w);
+        style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &a, painter, grid);
         painter->restore();
     }
 
@@ -214,7 +219,7 @@ private:
 DBRadioGroup::DBRadioGroup(const QString& title, const QString& field,
                            const QList<QPair<QString, QString>>& items, int columns,
                            QWidget* parent)
-    : QGroupBox(title, parent),
+    : FlatGroupBox(title, parent),
       m_field(field),
       m_group(new QButtonGroup(this)),
       m_columns(std::max(1, columns)) {
@@ -253,7 +258,7 @@ void DBRadioGroup::refresh() {
 }
 
 void DBRadioGroup::resizeEvent(QResizeEvent* event) {
-    QGroupBox::resizeEvent(event);
+    FlatGroupBox::resizeEvent(event);
     const int top = 22, left = 8, rowH = 22;
     const int colW = (width() - 2 * left) / m_columns;
     // Items run down the first column, then across the next ones.
@@ -283,16 +288,42 @@ void AluGrid::paintEvent(QPaintEvent* event) {
     p.drawText(viewport()->rect(), Qt::AlignCenter, QStringLiteral("NO HAY DATOS"));
 }
 
+QRect AluGrid::ordenButton(const QRect& cell) const {
+    QStyleOptionComboBox box;
+    box.initFrom(this);
+    box.rect = cell;
+    return style()->subControlRect(QStyle::CC_ComboBox, &box, QStyle::SC_ComboBoxArrow, this);
+}
+
 void AluGrid::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
     // A press on the drop-down button of an Orden cell opens its list.
-    const QModelIndex at = indexAt(event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex at = indexAt(pos);
     if (event->button() != Qt::LeftButton || !at.isValid() || at.column() != kOrdenColumn) return;
-    const QRect cell = visualRect(at);
-    if (event->position().x() < cell.right() - 18) return;
+    if (!ordenButton(visualRect(at)).contains(pos)) return;
     if (currentIndex() != at) return;  // the form moved the selection elsewhere
     if (state() != QAbstractItemView::EditingState) edit(at);
-    if (auto* combo = qobject_cast<QComboBox*>(indexWidget(at))) combo->showPopup();
+    auto* combo = qobject_cast<QComboBox*>(indexWidget(at));
+    if (!combo) return;
+    // The list takes the press as its own: it opens, and the release of this
+    // same click, which the open list receives, does not close it again.
+    QMouseEvent press(QEvent::MouseButtonPress, combo->mapFrom(viewport(), pos),
+                      event->globalPosition(), Qt::LeftButton, Qt::LeftButton, event->modifiers());
+    QApplication::sendEvent(combo, &press);
+}
+
+void AluGrid::setSelection(const QRect&, QItemSelectionModel::SelectionFlags command) {
+    // The form may move the current cell while a click or a drag is being
+    // handled (to "CIE", or to the clicked pupil's new row after a stored
+    // Orden re-sorts the grid): the highlight goes with the current cell,
+    // never to the cell under the mouse.
+    if (!selectionModel() || command == QItemSelectionModel::NoUpdate) return;
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+    else
+        selectionModel()->clearSelection();
 }
 
 // ------------------------------------------------------------ TFrmalumnos
@@ -381,21 +412,21 @@ void TFrmalumnos::buildControls() {
     for (int i = 0; i < int(std::size(kColumns)); ++i) Galu->setColumnWidth(i, kColumns[i].width);
     Galu->setColumnHidden(0, true);
 
-    RGsel = named<QGroupBox>(this, "RGsel");
+    auto* scopeBox = named<FlatGroupBox>(this, "RGsel");
+    RGsel = scopeBox;
     RGsel->setTitle(QStringLiteral("SELECCIONAR"));
     RGsel->setGeometry(10, 462, 230, 272);
     fillColor(RGsel, kRGselColor);
-    QFont caption = arialFont(12);
-    caption.setUnderline(true);
-    RGsel->setFont(caption);
+    RGsel->setFont(arialFont(12));
+    // The caption alone is underlined: the controls inside take the box's
+    // font, and with it any underline it had.
+    scopeBox->setTitleUnderlined(true);
     auto* scope = new QButtonGroup(RGsel);
     const char* const items[] = {"Todos ", "3º primaria", "6º Primaria"};
     for (int i = 0; i < 3; ++i) {
         auto* b = new QRadioButton(QString::fromUtf8(items[i]), RGsel);
         b->setObjectName(QStringLiteral("RGsel%1").arg(i));
-        QFont itemFont = arialFont(15);  // 11 pt
-        itemFont.setUnderline(false);    // only the caption is underlined
-        b->setFont(itemFont);
+        b->setFont(arialFont(15));  // 11 pt
         b->setGeometry(14, 30 + i * 36, 200, 30);
         b->setAutoFillBackground(true);
         scope->addButton(b, i);
@@ -477,7 +508,7 @@ void TFrmalumnos::buildControls() {
     RzButton2 = button(this, "RzButton2", QStringLiteral("TUTORES"), {730, 546, 275, 36});
     buttonColor(RzButton2, kTutoresColor);
 
-    GBidentificacion = named<QGroupBox>(this, "GBidentificacion");
+    GBidentificacion = named<FlatGroupBox>(this, "GBidentificacion");
     GBidentificacion->setTitle(QStringLiteral("IDENTIFICACIÓN  ALUMNADO"));
     GBidentificacion->setGeometry(730, 590, 275, 100);
     RzButton1 = button(GBidentificacion, "RzButton1", QStringLiteral("IMPRIMIR ETIQUETAS "),

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QGroupBox>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QTableView>
 
+#include "platform/FlatGroupBox.h"
 #include "platform/Form.h"
 
 class CloseUpComboBox;
@@ -22,7 +22,7 @@ class Query;
 // A radio group that shows one field of the current row of a dataset: the
 // item whose stored value equals the field's value is chosen, none when no
 // item matches (a Null, an unknown code). It shows only; it writes nothing.
-class DBRadioGroup : public QGroupBox {
+class DBRadioGroup : public FlatGroupBox {
     Q_OBJECT
 public:
     // items: caption and stored value, in order; laid out in `columns`.
@@ -48,7 +48,8 @@ private:
 };
 
 // The pupils grid: shows "NO HAY DATOS" when it has no row, and lets its
-// open editor be written back on demand.
+// open editor be written back on demand. Its highlight is always its current
+// cell, wherever a click or a drag went.
 class AluGrid : public QTableView {
     Q_OBJECT
 public:
@@ -57,10 +58,13 @@ public:
     void commitOpenEditor();
     // The Orden column, whose drop-down button shows in every row.
     static constexpr int kOrdenColumn = 9;
+    // Where an Orden cell shows its drop-down button.
+    QRect ordenButton(const QRect& cell) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
 };
 
 // The pupils of "alumnos": the whole school, one year or one group; the

@@ -14,10 +14,11 @@ QString colorName(unsigned int bgr) { return winColor(bgr).name(); }
 
 }  // namespace
 
-TFrmCarga::TFrmCarga(QWidget* parent) : Form(parent) {
+// No title-bar buttons, and the window system's close request is refused:
+// only SALIR closes the form.
+TFrmCarga::TFrmCarga(QWidget* parent) : Form(parent, Showing::First, WindowClose::Refused) {
     setObjectName(QStringLiteral("FrmCarga"));
     setWindowTitle(kCaption);
-    // No title-bar buttons: only SALIR closes the form.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(440, 260);
     setFont(arialFont(13));

@@ -47,13 +47,7 @@ void setBackground(QWidget* widget, unsigned bgr) {
 // not the user leaving or entering the control.
 bool popupReason(const QFocusEvent* event) { return event->reason() == Qt::PopupFocusReason; }
 
-// The style draws a closed combo box as a shaded button that hides a pale
-// colour; a style sheet keeps it flat and in the colour given.
-void setComboBackground(QComboBox* combo, unsigned bgr) {
-    setBackground(combo, bgr);
-    combo->setStyleSheet(QStringLiteral("QComboBox { background-color: %1; color: black; }")
-                             .arg(winColor(bgr).name()));
-}
+void setComboBackground(FlatComboBox* combo, unsigned bgr) { combo->setFieldColour(winColor(bgr)); }
 
 }  // namespace
 
@@ -194,7 +188,7 @@ TFrmcentro::TFrmcentro(QWidget* parent) : Form(parent, Showing::First, WindowClo
     RzLabel1->setFont(arialFont(16, true));
     RzLabel1->setGeometry(522, 94, 80, 24);
     RzLabel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    cbprov = new QComboBox(this);
+    cbprov = new FlatComboBox(this);
     cbprov->setObjectName(QStringLiteral("cbprov"));
     cbprov->setFont(arialFont(14, true));
     cbprov->setGeometry(608, 94, 172, 24);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 #include <QValidator>
 #include <QWidget>
 
+#include "platform/FlatComboBox.h"
 #include "platform/Form.h"
 
 // Limits what the user types into an edit to a length, and turns what he types
@@ -62,7 +62,7 @@ public:
     FieldEdit* deno;
     FieldEdit* loca;
     QLabel* RzLabel1;
-    QComboBox* cbprov;
+    FlatComboBox* cbprov;
     FieldEdit* Direc;
     FieldEdit* Telefono;
     FieldEdit* correo;

@@ -1,5 +1,6 @@
 #include "schoolreport/InformeCentro.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "data/Datos.h"
 #include "platform/Colors.h"
 #include "platform/Dialogs.h"
+#include "platform/FlatGroupBox.h"
 #include "platform/Guard.h"
 #include "platform/MemoLimit.h"
 #include "platform/Numbers.h"
@@ -329,7 +331,7 @@ TFrmInformeCentro::TFrmInformeCentro(QWidget* parent)
     setFixedSize(636, 444);
     setFont(arialFont(13));
 
-    RGcursos = new QGroupBox(QStringLiteral("CURSO"), this);
+    RGcursos = new FlatGroupBox(QStringLiteral("CURSO"), this);
     RGcursos->setObjectName(QStringLiteral("RGcursos"));
     RGcursos->setGeometry(24, 20, 290, 120);
     RGcursos->setFont(arialFont(14));
@@ -371,9 +373,16 @@ TFrmInformeCentro::TFrmInformeCentro(QWidget* parent)
     lavisox->setGeometry(24, 150, 590, 40);
     lavisox->setFont(arialFont(26));
     lavisox->setAlignment(Qt::AlignCenter);
+    // On the window colour.
+    lavisox->setAutoFillBackground(true);
+    {
+        QPalette pal = lavisox->palette();
+        pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::Base));
+        lavisox->setPalette(pal);
+    }
     lavisox->hide();
 
-    RzGroupBox3 = new QGroupBox(QStringLiteral("OBSERVACIONES INFORME DE CENTRO"), this);
+    RzGroupBox3 = new FlatGroupBox(QStringLiteral("OBSERVACIONES INFORME DE CENTRO"), this);
     RzGroupBox3->setObjectName(QStringLiteral("RzGroupBox3"));
     RzGroupBox3->setGeometry(24, 198, 590, 230);
     RzGroupBox3->setFont(arialFont(14));

@@ -20,6 +20,7 @@
 #include "report/Preview.h"
 #include "support/FormRun.h"
 #include "support/PageText.h"
+#include "support/Pixels.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
@@ -154,6 +155,10 @@ private slots:
     void pendingMemoStaysWithItsPupil();
     void memoTakesAtMost400();
     void thirdYearHasNoObservations();
+    void memoReadOnlyWithoutPupil_data();
+    void memoReadOnlyWithoutPupil();
+    void onlySalirCloses_data();
+    void onlySalirCloses();
     void emptyListDoesNothing_data();
     void emptyListDoesNothing();
     void answerFormGetsCurrentPupil();
@@ -232,7 +237,6 @@ void TestCali00::modes() {
     QCOMPARE(f->BtnCalificar->text(), QStringLiteral("CALIFICAR\nALUMNO"));
     QCOMPARE(f->BtnInforme->text(), QStringLiteral("INFORME\nALUMNOS"));
     QCOMPARE(f->BtnActa->text(), QStringLiteral("IMPRIMIR\nACTA"));
-    f->grab().save(QStringLiteral("/tmp/cali00-%1.png").arg(mode));
     f->BtnSalir->click();
     QVERIFY(!f->isVisible());
 }
@@ -467,6 +471,73 @@ void TestCali00::thirdYearHasNoObservations() {
     QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
+// The memo takes typing only while there is a pupil to store it for, and
+// looks it: white while it takes typing, the colour beneath it otherwise.
+void TestCali00::memoReadOnlyWithoutPupil_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("pupils");
+    QTest::addColumn<QString>("group");  // chosen, "" for none; "-" leaves the list alone
+    QTest::addColumn<bool>("clearGroup");
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("6, a pupil") << int(Mode::Calificar6) << true << "-" << false << false;
+    QTest::newRow("6, no pupils") << int(Mode::Calificar6) << false << "-" << false << true;
+    QTest::newRow("6, a group") << int(Mode::Calificar6) << true << "6A" << false << false;
+    QTest::newRow("6, emptied by the filter")
+        << int(Mode::Calificar6) << true << "" << false << true;
+    QTest::newRow("6, filled again by B") << int(Mode::Calificar6) << true << "" << true << false;
+    QTest::newRow("3") << int(Mode::Calificar3) << true << "-" << false << true;
+    QTest::newRow("3, filled again by B") << int(Mode::Calificar3) << true << "" << true << true;
+}
+
+void TestCali00::memoReadOnlyWithoutPupil() {
+    QFETCH(int, mode);
+    QFETCH(bool, pupils);
+    QFETCH(QString, group);
+    QFETCH(bool, clearGroup);
+    QFETCH(bool, readOnly);
+    TestEnv env;
+    if (pupils) {
+        // None with the empty group text.
+        env.addPupil("600001", "6", "6A", 1);
+        env.addPupil("600002", "6", "6A", 2);
+        env.addPupil("300001", "3", "3A", 1);
+    }
+    auto f = openList(Mode(mode));
+    QVERIFY(f);
+    if (group.isEmpty())
+        closeGroupListUnchosen(*f);
+    else if (group != QLatin1String("-"))
+        chooseGroup(*f, group);
+    if (clearGroup) f->BtnBorrargrupo->click();
+    QCOMPARE(f->MEMO6->isReadOnly(), readOnly);
+    typeInMemo(*f, QStringLiteral("x"));
+    QCOMPARE(f->MEMO6->toPlainText(), readOnly ? QString() : QStringLiteral("x"));
+    const WindowShot shot(f->MEMO6);
+    const QColor memo = shot.at(f->MEMO6->viewport(), QPoint(20, 200));
+    QCOMPARE(memo, readOnly ? shot.inside(f->RGobserva) : QColor(Qt::white));
+    f->BtnSalir->click();
+}
+
+// Neither the close box nor Alt+F4 ends the list: only SALIR does.
+void TestCali00::onlySalirCloses_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("CALIFICAR 3") << int(Mode::Calificar3);
+    QTest::newRow("CALIFICAR 6") << int(Mode::Calificar6);
+    QTest::newRow("Informes 6") << int(Mode::Informes6);
+}
+
+void TestCali00::onlySalirCloses() {
+    QFETCH(int, mode);
+    TestEnv env;
+    addPupils(env);
+    auto f = openList(Mode(mode));
+    QVERIFY(f);
+    QVERIFY(!FormRun::closesAtWindowSystemRequest(f.get()));
+    QVERIFY(f->isVisible());
+    f->BtnSalir->click();
+    QVERIFY(!f->isVisible());
+}
+
 void TestCali00::emptyListDoesNothing_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("filtered");  // emptied by the filter, else a year without pupils
@@ -564,7 +635,6 @@ void TestCali00::ticksAreTheSelection() {
     QCOMPARE(f->selectedRows(), (QList<int>{0, 1, 4}));
     QCOMPARE(f->Galu->model()->data(f->Galu->model()->index(4, 0)).toString(),
              QStringLiteral("600005"));
-    f->grab().save(QStringLiteral("/tmp/cali00-ticks.png"));
     // A new filter is a new list: nothing is ticked in it.
     chooseGroup(*f, "6A");
     QVERIFY(f->selectedRows().isEmpty());

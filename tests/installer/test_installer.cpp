@@ -11,8 +11,10 @@
 #include "data/Database.h"
 #include "data/DeliveredDatabase.h"
 #include "installer/Form1.h"
+#include "platform/Colors.h"
 #include "platform/FileLock.h"
 #include "platform/Settings.h"
+#include "support/Pixels.h"
 #include "support/TestEnv.h"
 
 // Runs the built installer as the set-up does, in a temporary staging and
@@ -293,6 +295,13 @@ private slots:
         QCOMPARE(QDir(m_inst).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"tolvdb.ABS"});
         QCOMPARE(readFile(m_inst + "/tolvdb.ABS/old/data"), QByteArray("school data"));
+    }
+
+    // The window in its colour, read from its pixels.
+    void windowInItsColour() {
+        qputenv("TOLVANER_CONFIG", m_config.toUtf8());
+        TForm1 form;
+        QCOMPARE(WindowShot(&form).inside(&form), winColor(16309681));
     }
 
     // The window: after a failure it stays open, with no other window (no

@@ -20,8 +20,10 @@
 #include "school/Alumnos.h"
 #include "school/Tutores.h"
 #include "support/FormRun.h"
+#include "support/Pixels.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/UserInput.h"
 
 namespace {
 
@@ -48,6 +50,42 @@ void clickCell(TFrmalumnos& f, int row, int col) {
 }
 
 int rowOf(TFrmalumnos& f, const QString& numero) { return int(numeros(f).indexOf(numero)); }
+
+void userClickCell(TFrmalumnos& f, int row, int col) {
+    UserInput::click(f.Galu->viewport(), cellCentre(f, row, col));
+}
+
+// The grid's cells drawn in the highlight's yellow, as (column, row).
+QList<QPoint> yellowCells(TFrmalumnos& f) {
+    const WindowShot shot(f.Galu);
+    QList<QPoint> out;
+    for (int r = 0; r < f.Galu->model()->rowCount(); ++r)
+        for (int c = 1; c < f.Galu->model()->columnCount(); ++c) {
+            const QRect cell = f.Galu->visualRect(f.Galu->model()->index(r, c));
+            if (shot.at(f.Galu->viewport(), cell.topLeft() + QPoint(3, 3)) == QColor(Qt::yellow))
+                out << QPoint(c, r);
+        }
+    return out;
+}
+
+// The highlight, the grid's current cell, the table's current row, the name
+// panel and BORRAR are all on the pupil, in the column given.
+void allOnOnePupil(TFrmalumnos& f, const QString& numero, int col) {
+    const int row = rowOf(f, numero);
+    QVERIFY(row >= 0);
+    QCOMPARE(f.Galu->currentIndex(), f.Galu->model()->index(row, col));
+    QCOMPARE(yellowCells(f), QList<QPoint>{QPoint(col, row)});
+    QCOMPARE(f.Galu->selectionModel()->selectedIndexes(), QModelIndexList{f.Galu->currentIndex()});
+    QCOMPARE(DMdatos->Talu->text("numero"), numero);
+    QCOMPARE(f.nombre->text(), DMdatos->Talu->text("nomb"));
+    ScriptedDialogs::queueAnswer(QMessageBox::Cancel);
+    f.BtnBorrar->click();
+    const auto shown = ScriptedDialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.at(0).text.contains(DMdatos->Talu->text("ape1") + QLatin1Char(' ') +
+                                       DMdatos->Talu->text("ape2")),
+             qPrintable(shown.at(0).text));
+}
 
 // Types a value into the Orden cell of the pupil, as a user does: a click
 // on the cell, the keys, Enter.
@@ -115,9 +153,13 @@ private slots:
     void todosEmptiesGroupList();
     void emptyViewKeepsLastNames();
     void selectionRestsOnCieOrOrden();
+    void highlightFollowsThePupil_data();
+    void highlightFollowsThePupil();
     void ordenPendingUntilStored_data();
     void ordenPendingUntilStored();
     void ordenFromPickList();
+    void ordenArrowOpensItsList_data();
+    void ordenArrowOpensItsList();
     void ordenRefusesNonNumbers_data();
     void ordenRefusesNonNumbers();
     void grabarKeepsNames();
@@ -134,6 +176,7 @@ private slots:
     void loadingErrorReturnsToTheMainWindow();
     void tutores();
     void lookOfForms();
+    void onlySeleccionarIsUnderlined();
 };
 
 void TestAlumnos::opensWithEveryPupil() {
@@ -272,18 +315,53 @@ void TestAlumnos::selectionRestsOnCieOrOrden() {
     auto f = openForm();
     const int row = rowOf(*f, "300001");
     for (int col = 1; col <= 9; ++col) {
-        clickCell(*f, row, col);
+        userClickCell(*f, row, col);
         const int expected = col == 9 ? 9 : 1;
         QCOMPARE(f->Galu->currentIndex().column(), expected);
         QCOMPARE(f->Galu->currentIndex().row(), row);
+        // The highlight is where the selection rests, not where the click was.
+        QCOMPARE(yellowCells(*f), QList<QPoint>{QPoint(expected, row)});
+        UserInput::key(f->Galu, Qt::Key_Escape);  // an Orden list opened by the click
     }
     // Tabbing on from CIE comes back to CIE.
-    clickCell(*f, row, 1);
-    QTest::keyClick(f->Galu, Qt::Key_Tab);
+    userClickCell(*f, row, 1);
+    UserInput::key(f->Galu, Qt::Key_Tab);
     QCOMPARE(f->Galu->currentIndex().column(), 1);
+    QCOMPARE(yellowCells(*f), QList<QPoint>{QPoint(1, row)});
     QCOMPARE(DMdatos->Talu->text("numero"), QStringLiteral("300001"));
 }
 
+void TestAlumnos::highlightFollowsThePupil_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("clicked");
+    // 600001 goes from the first row to the second once its Orden 8 is
+    // stored: the pupil clicked is then on another row than the click.
+    QTest::newRow("next row, CIE") << 1 << 1 << "600002";
+    QTest::newRow("next row, Nombre") << 1 << 4 << "600002";
+    QTest::newRow("next row, Orden") << 1 << 9 << "600002";
+    QTest::newRow("a row the move leaves alone") << 2 << 1 << "600003";
+}
+
+void TestAlumnos::highlightFollowsThePupil() {
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(QString, clicked);
+    TestEnv env;
+    addPupils(env);
+    auto f = openForm();
+    chooseScope(*f, 2);
+    QCOMPARE(numeros(*f), QStringList({"600001", "600002", "600003", "600004"}));
+    typeOrden(*f, "600001", "8");
+    QTRY_COMPARE(f->focusWidget(), f->P4);
+    allOnOnePupil(*f, "600001", 1);
+
+    userClickCell(*f, row, col);
+    QCOMPARE(storedNorden("600001").toInt(), 8);
+    QCOMPARE(numeros(*f), QStringList({"600002", "600001", "600003", "600004"}));
+    UserInput::key(f->Galu, Qt::Key_Escape);  // an Orden list opened by the click
+    allOnOnePupil(*f, clicked, col == 9 ? 9 : 1);
+}
 // How a pending Orden gets stored.
 enum class Store { MoveRow, Filter, Grabar, Salir, CloseBox };
 
@@ -358,6 +436,48 @@ void TestAlumnos::ordenFromPickList() {
     QCOMPARE(DMdatos->Talu->text("norden"), QStringLiteral("5"));
     f->BtnSalir->click();
     QCOMPARE(storedNorden("600003").toInt(), 5);
+}
+
+void TestAlumnos::ordenArrowOpensItsList_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<bool>("typedBefore");
+    QTest::newRow("its own row") << 1 << false;
+    QTest::newRow("another row") << 0 << false;
+    QTest::newRow("just after an Orden typed") << 0 << true;
+}
+
+void TestAlumnos::ordenArrowOpensItsList() {
+    QFETCH(int, from);
+    QFETCH(bool, typedBefore);
+    TestEnv env;
+    addPupils(env);
+    auto f = openForm();
+    chooseScope(*f, 2);
+    if (typedBefore) {
+        typeOrden(*f, "600001", "1");
+        QTRY_COMPARE(f->focusWidget(), f->P4);
+    } else {
+        userClickCell(*f, from, 1);
+    }
+    // One click on the arrow of the second row's Orden cell.
+    const QRect cell = f->Galu->visualRect(f->Galu->model()->index(1, AluGrid::kOrdenColumn));
+    UserInput::click(f->Galu->viewport(), QPoint(cell.right() - 6, cell.center().y()));
+    QTest::qWait(50);
+    auto* editor = f->Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor"));
+    QVERIFY(editor);
+    QVERIFY(editor->view()->isVisible());
+    QCOMPARE(f->Galu->currentIndex(), f->Galu->model()->index(1, AluGrid::kOrdenColumn));
+    QCOMPARE(f->Galu->selectionModel()->selectedIndexes(),
+             QModelIndexList{f->Galu->currentIndex()});
+    QCOMPARE(DMdatos->Talu->text("numero"), QStringLiteral("600002"));
+    QCOMPARE(DMdatos->Talu->state(), Dataset::State::Browse);
+    // What is picked is written into that pupil's row.
+    editor->view()->setCurrentIndex(editor->model()->index(6, 0));
+    UserInput::key(editor->view(), Qt::Key_Return);
+    QTRY_COMPARE(DMdatos->Talu->state(), Dataset::State::Edit);
+    QCOMPARE(DMdatos->Talu->text("numero"), QStringLiteral("600002"));
+    QCOMPARE(DMdatos->Talu->text("norden"), QStringLiteral("7"));
+    QTRY_COMPARE(yellowCells(*f), QList<QPoint>{QPoint(1, 1)});
 }
 
 void TestAlumnos::ordenRefusesNonNumbers_data() {
@@ -621,6 +741,34 @@ void TestAlumnos::lookOfForms() {
     QCOMPARE(f->palette().color(QPalette::Window), winColor(15719891));
     QCOMPARE(f->Datosalu->palette().color(QPalette::Window), winColor(10482173));
     QCOMPARE(f->RzButton1->text(), QStringLiteral("IMPRIMIR ETIQUETAS "));
+}
+
+// "SELECCIONAR" alone is underlined: nothing inside its group takes the
+// style, the open group list included.
+void TestAlumnos::onlySeleccionarIsUnderlined() {
+    TestEnv env;
+    addPupils(env);
+    auto f = openForm();
+    chooseScope(*f, 2);
+    f->Cbgrupos->showPopup();
+    QTRY_VERIFY(f->Cbgrupos->view()->isVisible());
+    QList<QWidget*> inside = f->RGsel->findChildren<QWidget*>();
+    inside << f->Cbgrupos->view() << f->Cbgrupos->view()->viewport();
+    for (QWidget* w : inside)
+        QVERIFY2(!w->font().underline(),
+                 qPrintable(w->objectName() + " " + w->metaObject()->className()));
+    f->Cbgrupos->hidePopup();
+    // The caption is: a row of dark pixels under its whole word.
+    const QImage img = WindowShot(f->RGsel).of(f->RGsel);
+    int longest = 0;
+    for (int y = 0; y < f->RGselItems.at(0)->y(); ++y) {
+        int run = 0;
+        for (int x = 0; x < img.width(); ++x) {
+            run = qGray(img.pixel(x, y)) < 100 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    QVERIFY2(longest > 60, qPrintable(QString::number(longest)));
 }
 
 QTEST_MAIN(TestAlumnos)

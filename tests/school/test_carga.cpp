@@ -8,6 +8,7 @@
 #include "school/Centro.h"
 #include "school/Importer.h"
 #include "support/EscuelaFixture.h"
+#include "support/FormRun.h"
 #include "support/Peers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
@@ -113,11 +114,13 @@ void TestCarga::form() {
     QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
     QCOMPARE(form.findChild<QPushButton*>("BtnSalir"), form.BtnSalir);
     QCOMPARE(form.findChild<QPushButton*>("RzButton1"), form.RzButton1);
-    // Neither Escape nor Enter closes it or starts an import; SALIR does close.
+    // Neither Escape, Enter nor the window system's close request closes it
+    // or starts an import; SALIR does close.
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QTest::keyClick(&form, Qt::Key_Escape);
     QTest::keyClick(&form, Qt::Key_Return);
+    QVERIFY(!FormRun::closesAtWindowSystemRequest(&form));
     QVERIFY(form.isVisible());
     QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QTest::mouseClick(form.BtnSalir, Qt::LeftButton);

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include "schoolreport/InformeCentro.h"
 #include "support/FormRun.h"
 #include "support/PageText.h"
+#include "support/Pixels.h"
 #include "support/PointRows.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
@@ -113,6 +115,8 @@ private slots:
     void cleanup() { ReportPreview::setRecording(false); }
 
     void window();
+    void controlsInTheirColours_data();
+    void controlsInTheirColours();
     void valueHandler();
     void threeGroups();
     void noGroups();
@@ -148,6 +152,32 @@ void TestInformeCentro::window() {
     f->BtnSalir->click();
     QVERIFY(!f->isVisible());
     QVERIFY(!f->TObservacentro->active());
+}
+
+// The form's colours as the user sees them, read from its pixels: the course
+// group flat in its colour with the chosen course yellow, the notice on the
+// window colour.
+void TestInformeCentro::controlsInTheirColours_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("RGcursos") << "RGcursos" << winColor(14021330);
+    QTest::newRow("chosen course") << "RGcursos1" << QColor(Qt::yellow);
+    QTest::newRow("other course") << "RGcursos0" << winColor(14021330);
+    QTest::newRow("observations box")
+        << "RzGroupBox3" << QApplication::palette().color(QPalette::Window);
+    QTest::newRow("notice") << "lavisox" << QColor(Qt::white);
+}
+
+void TestInformeCentro::controlsInTheirColours() {
+    QFETCH(QString, control);
+    QFETCH(QColor, colour);
+    TestEnv env;
+    auto f = openForm();
+    QVERIFY(f);
+    QWidget* w = f->findChild<QWidget*>(control);
+    QVERIFY(w);
+    w->show();  // the notice shows while the figures are computed
+    QCOMPARE(WindowShot(w).inside(w), colour);
 }
 
 void TestInformeCentro::valueHandler() {

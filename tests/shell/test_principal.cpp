@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,11 +10,13 @@
 
 #include "data/Datos.h"
 #include "grading/Cali00.h"
+#include "platform/Colors.h"
 #include "platform/Files.h"
 #include "platform/InstanceGuard.h"
 #include "platform/Settings.h"
 #include "school/Alumnos.h"
 #include "shell/Principal.h"
+#include "support/Pixels.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
@@ -65,6 +68,8 @@ class TestPrincipal : public QObject {
     Q_OBJECT
 private slots:
     void windowAsDesigned();
+    void controlsInTheirColours_data();
+    void controlsInTheirColours();
     void stagingFolderIsRemovedWhenFirstShown();
     void unsafeStagingFolderIsNeverDeleted_data();
     void unsafeStagingFolderIsNeverDeleted();
@@ -125,6 +130,37 @@ void TestPrincipal::windowAsDesigned() {
         panels.at(2)->text().startsWith("CORREO ELECTRÓNICO PARA CONSULTAS SOBRE EL PROGRAMA: "));
     QVERIFY(panels.at(2)->text().contains('@'));
     QVERIFY(QRegularExpression("^[A-Z]{2}$").match(panels.at(3)->text()).hasMatch());
+}
+
+// The window's colours as the user sees them, read from its pixels: the
+// banner on the window colour, the archive meter navy on the button face.
+void TestPrincipal::controlsInTheirColours_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("rightEnd");
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("window") << "central" << false << winColor(15916527);
+    QTest::newRow("banner") << "RzLabel1" << false << QColor(Qt::white);
+    QTest::newRow("meter, filled part") << "AbMeter" << false << QColor(0, 0, 128);
+    QTest::newRow("meter, empty part")
+        << "AbMeter" << true << QApplication::palette().color(QPalette::Button);
+}
+
+void TestPrincipal::controlsInTheirColours() {
+    QFETCH(QString, control);
+    QFETCH(bool, rightEnd);
+    QFETCH(QColor, colour);
+    TestEnv env;
+    TFrmPrincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    // The meter half way through an archive.
+    w.AbMeter->setValue(50);
+    w.AbMeter->show();
+    QWidget* c = w.findChild<QWidget*>(control);
+    QVERIFY(c);
+    const WindowShot shot(c);
+    QCOMPARE(rightEnd ? shot.at(c, QPoint(c->width() - 5, c->height() - 5)) : shot.inside(c),
+             colour);
 }
 
 void TestPrincipal::stagingFolderIsRemovedWhenFirstShown() {

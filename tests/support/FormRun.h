@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QtTest/qtestspontaneevent.h>
+
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialog>
 #include <QPointer>
 #include <QTest>
@@ -43,6 +46,16 @@ inline QString endsWithItsLoadingError(std::unique_ptr<QDialog> form, const QStr
     if (!shown.first().text.contains(mentioned, Qt::CaseInsensitive))
         return QStringLiteral("the error says: ") + shown.first().text;
     return {};
+}
+
+// The window system asks the form to close, as its close box or Alt+F4 do;
+// true when the form agrees to close.
+inline bool closesAtWindowSystemRequest(QWidget* form) {
+    QCloseEvent close;
+    QSpontaneKeyEvent::setSpontaneous(&close);
+    // Sent the way the window system's events come, which keeps it spontaneous.
+    QApplication::instance()->notify(form, &close);
+    return close.isAccepted();
 }
 
 }  // namespace FormRun
