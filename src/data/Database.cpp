@@ -43,6 +43,7 @@ void Database::closeHandle() {
     m_idle.clear();
     m_idleCount = 0;
     m_tables.clear();
+    ++m_schemaGeneration;
     m_indexColumns.clear();
     ++m_generation;
     // A statement still running is let go when it ends (sqlite3_close_v2).
@@ -86,6 +87,7 @@ void Database::giveBack(const QString& sql, sqlite3_stmt* st, quint64 generation
 void Database::schemaChanged(const QString& sql) {
     if (!changesSchema(sql)) return;
     m_tables.clear();
+    ++m_schemaGeneration;
     m_indexColumns.clear();
 }
 
@@ -263,6 +265,7 @@ void Database::connect() {
     sqlite3_busy_timeout(db, 2000);
     m_db = db;
     ++m_generation;
+    ++m_schemaGeneration;
     m_transactionDepth = 0;
     try {
         checkSchema();
@@ -349,6 +352,7 @@ int Database::exec(const QString& sql, const QVariantList& params) {
 void Database::execScript(const QString& sql) {
     const int rc = sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     m_tables.clear();
+    ++m_schemaGeneration;
     m_indexColumns.clear();
     if (rc != SQLITE_OK) raise(rc);
 }

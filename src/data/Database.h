@@ -87,6 +87,9 @@ public:
     // The columns of one of the table's indexes, in order; empty when the
     // table has no index of that name (any case).
     QStringList indexColumns(const QString& table, const QString& index);
+    // Changes whenever what tableInfo() tells may have changed (a new
+    // connection, a change of the schema).
+    quint64 schemaGeneration() const { return m_schemaGeneration; }
 
     // The rowid of the row that the last INSERT on this connection wrote.
     qint64 lastInsertRowid();
@@ -139,7 +142,8 @@ private:
     QList<Dataset*> m_datasets;
     QHash<QString, QList<sqlite3_stmt*>> m_idle;  // by their text
     int m_idleCount = 0;
-    quint64 m_generation = 0;            // one a connection
+    quint64 m_generation = 0;  // one a connection
+    quint64 m_schemaGeneration = 0;
     QHash<QString, TableInfo> m_tables;  // by the name as asked for
     QHash<QString, QStringList> m_indexColumns;
 };

@@ -375,6 +375,10 @@ QStringList Dataset::fieldNames() const {
 }
 
 void Dataset::setFields(const QList<FieldDef>& fields) {
+    // The same fields as before: their lookup stands.
+    if (!fields.isEmpty() && fields.constData() == m_fields.constData() &&
+        fields.size() == m_fields.size())
+        return;
     m_fields = fields;
     m_exactNames.clear();
     m_foldedNames.clear();
@@ -595,8 +599,18 @@ static FieldDef::Type typeOf(const QString& declared) {
     return FieldDef::Text;
 }
 
+static QString quoted(const QString& identifier) {
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
 QList<FieldDef> Table::readFields() {
     if (!database()) throw Error(QStringLiteral("Sin base de datos"));
+    // Read once per connection; the same list again lets the dataset keep
+    // its lookup of the names.
+    if (m_fieldsGeneration != 0 && m_fieldsGeneration == database()->schemaGeneration())
+        return m_fieldCache;
     const Database::TableInfo info = database()->tableInfo(m_table);
     QList<FieldDef> out;
     m_affinities.clear();
@@ -606,10 +620,8 @@ QList<FieldDef> Table::readFields() {
         m_affinities.append(c.affinity);
         m_rewrites = m_rewrites || c.filled;
     };
-    if (m_persistent.isEmpty()) {
+    if (m_persistent.isEmpty())
         for (const Database::Column& c : info.columns) add(c, c.width);
-        return out;
-    }
     for (const FieldDef& p : m_persistent) {
         auto it = std::find_if(info.columns.cbegin(), info.columns.cend(),
                                [&](const Database::Column& c) {
@@ -620,13 +632,22 @@ QList<FieldDef> Table::readFields() {
                 QStringLiteral("Campo «%1» no encontrado en la tabla «%2»").arg(p.name, info.name));
         add(*it, p.width > 0 ? p.width : it->width);
     }
+    QStringList cols, marks, sets;
+    for (const FieldDef& f : out) {
+        cols.append(quoted(f.name));
+        marks.append(QStringLiteral("?"));
+        sets.append(quoted(f.name) + QStringLiteral(" = ?"));
+    }
+    const QString table = quoted(info.name);
+    m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    m_updateSql =
+        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(table, sets.join(QLatin1Char(',')));
+    m_readBackSql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(cols.join(QLatin1Char(',')), table);
+    m_fieldCache = out;
+    m_fieldsGeneration = database()->schemaGeneration();
     return out;
-}
-
-static QString quoted(const QString& identifier) {
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
 QString Table::columnList() const {
@@ -668,7 +689,8 @@ QList<Dataset::Row> Table::readRows() {
     // finds them in place. Rows that the index leaves equal stay in the
     // order they were written.
     QStringList order;
-    for (const QString& f : std::as_const(m_orderFields)) order.append(quoted(f));
+    for (const QString& f : std::as_const(m_orderFields))
+        if (!f.isEmpty()) order.append(quoted(f));  // an expression has no name
     order.append(QStringLiteral("rowid"));
     Statement st(*database(), QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY %4")
                                   .arg(cols, quoted(name), filter, order.join(QLatin1Char(','))));
@@ -826,8 +848,7 @@ bool Table::storesAsGiven(const Row& row) const {
 
 void Table::readBack(Row& row) {
     // Read the row back as stored (types as the table keeps them).
-    Statement st(*database(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                  .arg(columnList(), quoted(database()->tableName(m_table))));
+    Statement st(*database(), m_readBackSql);
     st.bind({row.rowid});
     if (st.step()) {
         row.stored = st.storedRow();
@@ -853,30 +874,20 @@ static QVariantList asStored(const QVariantList& values) {
 }
 
 void Table::storeInsert(Row& row) {
-    const QString name = database()->tableName(m_table);
-    QStringList marks;
-    for (qsizetype i = 0; i < fields().size(); ++i) marks.append(QStringLiteral("?"));
+    readFields();  // the statements of the current connection
     row.values = asStored(row.values);
-    database()->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(quoted(name), columnList(), marks.join(',')),
-                     row.values);
+    database()->exec(m_insertSql, row.values);
     row.rowid = database()->lastInsertRowid();
     if (!storesAsGiven(row)) readBack(row);
 }
 
 void Table::storeUpdate(const Row& before, Row& after) {
-    const QString name = database()->tableName(m_table);
-    QStringList sets;
+    readFields();  // the statements of the current connection
     after.values = asStored(after.values);
-    QVariantList params;
-    for (int i = 0; i < fields().size(); ++i) {
-        sets.append(quoted(fields().at(i).name) + QStringLiteral(" = ?"));
-        params.append(after.values.value(i));
-    }
+    QVariantList params = after.values;
+    params.resize(fields().size());
     params.append(before.rowid);
-    database()->exec(
-        QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoted(name), sets.join(',')),
-        params);
+    database()->exec(m_updateSql, params);
     if (!storesAsGiven(after)) readBack(after);
 }
 

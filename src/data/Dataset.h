@@ -248,7 +248,10 @@ public:
     // Limits the fields written through this table to those named, each with
     // its width (the persistent fields); the table must hold every one of
     // them, or opening fails.
-    void setPersistentFields(const QList<FieldDef>& fields) { m_persistent = fields; }
+    void setPersistentFields(const QList<FieldDef>& fields) {
+        m_persistent = fields;
+        m_fieldsGeneration = 0;
+    }
     // Deletes every row of the table.
     void emptyTable();
     // Reads only the rows whose fields equal the values (a key range, bound
@@ -275,6 +278,11 @@ private:
     QString m_table;
     QString m_index;
     QStringList m_orderFields;
+    // The fields and the statements that write them, as made for the
+    // schema generation m_fieldsGeneration of the database (0: none).
+    quint64 m_fieldsGeneration = 0;
+    QList<FieldDef> m_fieldCache;
+    QString m_insertSql, m_updateSql, m_readBackSql;
     QList<FieldDef> m_persistent;
     QList<Condition> m_range;
     // Of the table as last opened: the affinity of each field, and whether
