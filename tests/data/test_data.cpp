@@ -72,6 +72,7 @@ private slots:
     void locateIsExactAndCaseSensitive();
     void memTableIndexOrdersRows();
     void compactKeepsData();
+    void disconnectLetsTheFileGo();
     void keyRangeReadsOnlyThatKey();
     void indexOrderPutsNullFirst();
     void indexOrderOfEveryKindOfValue();
@@ -710,6 +711,35 @@ void TestData::compactKeepsData() {
     QVERIFY(!db->connected());
     db->connect();
     QCOMPARE(db->select("SELECT count(*) FROM alumnos").at(0).value(0).toInt(), 1);
+}
+
+// The statements kept for a connection go with it: once disconnected, the
+// process holds the file no more (the installer may replace it).
+void TestData::disconnectLetsTheFileGo() {
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    if (!fds.exists()) QSKIP("no /proc/self/fd to look at the open files");
+    TestEnv env;
+    const QString file = QFileInfo(env.databasePath()).canonicalFilePath();
+    auto opened = [&] {
+        int n = 0;
+        for (const QFileInfo& fd :
+             fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            if (fd.symLinkTarget() == file) ++n;
+        return n;
+    };
+    env.addPupil("1", "6", "A", 1);
+    auto* t = DMdatos->Talu;
+    t->open();
+    t->edit();
+    t->setValue("nomb", "Luis");
+    t->post();
+    DMdatos->Q6->open();
+    QVERIFY(opened() > 0);
+    DMdatos->BDID->disconnect();
+    QCOMPARE(opened(), 0);
+    DMdatos->BDID->connect();
+    t->open();
+    QCOMPARE(t->text("nomb"), QString("Luis"));
 }
 
 void TestData::keyRangeReadsOnlyThatKey() {
