@@ -13,6 +13,12 @@
 // run each, so that a slow spell hits both, and figures are medians.
 namespace Timing {
 
+// Programs measured without a display run offscreen; call before the
+// application is made.
+inline void offscreenUnlessSet() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 // The number of runs: `usual`, or BENCH_RUNS when set (fewer runs for a
 // profiler).
 inline int runs(int usual) {

@@ -66,8 +66,7 @@ bool runSqlite3(const QString& database, const QByteArray& script) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    Timing::offscreenUnlessSet();
     QApplication app(argc, argv);
     TestEnv env;
     QTemporaryDir dir;

@@ -70,8 +70,7 @@ void bareLoop(const Report::Document& doc, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    Timing::offscreenUnlessSet();
     QApplication app(argc, argv);
     TestEnv env;
     BenchSchool::fill(env.databasePath(), env.key(), 0, kPupils);

@@ -74,7 +74,7 @@ void check(int rc, sqlite3* db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Timing::offscreenUnlessSet();
     QApplication app(argc, argv);
     TestEnv env;
     const Cells6::Answers answers = fullAnswers();

@@ -104,8 +104,7 @@ long peakKilobytes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    Timing::offscreenUnlessSet();
     QApplication app(argc, argv);
     TestEnv env;
     ReportPreview::setRecording(true);
