@@ -222,17 +222,14 @@ QStringList exportImages(const Document& doc, const QString& path, const char* f
 }
 
 QList<QRectF> textRangeRects(const TextBox& box, int start, int length) {
-    // Laid out as drawText lays out the box's text, at 96 per inch, where a
-    // pixel is a report unit.
-    QImage probe(1, 1, QImage::Format_ARGB32_Premultiplied);
-    const int dpm = qRound(ReportUnits::kPerInch / 0.0254);
-    probe.setDotsPerMeterX(dpm);
-    probe.setDotsPerMeterY(dpm);
+    // Laid out as drawText lays out the box's text, on the reference device,
+    // where a pixel is a report unit.
+    const QPaintDevice* probe = referenceDevice();
     QString text = box.text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     // At the size and alignment the box is drawn with, shrunk to fit or not.
-    const FittedText fit = fitText(box, &probe);
-    QTextLayout layout(text, deviceFont(fit.font, int(ReportUnits::kPerInch)), &probe);
+    const FittedText fit = fitText(box, probe);
+    QTextLayout layout(text, deviceFont(fit.font, int(ReportUnits::kPerInch)), probe);
     QTextOption option(fit.align & Qt::AlignHorizontal_Mask);
     option.setWrapMode(box.wordWrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
     option.setFlags(QTextOption::IncludeTrailingSpaces);

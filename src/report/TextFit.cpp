@@ -52,19 +52,23 @@ FittedText measure(const TextBox& box, const QSizeF& inner, const QPaintDevice* 
 
 }  // namespace
 
+const QPaintDevice* referenceDevice() {
+    static const QImage reference = [] {
+        QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const int dpm = qRound(ReportUnits::kPerInch / 0.0254);
+        img.setDotsPerMeterX(dpm);
+        img.setDotsPerMeterY(dpm);
+        return img;
+    }();
+    return &reference;
+}
+
 FittedText fitText(const TextBox& box, const QPaintDevice* device) {
     FittedText fit{box.font, box.align, false};
     const QSizeF inner = box.rect.adjusted(box.gapX, box.gapY, -box.gapX, -box.gapY).size();
     if (box.text.isEmpty() || inner.width() <= 0 || inner.height() <= 0) return fit;
 
-    static const QImage reference = [] {
-        QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
-        const int dpm = qRound(96 / 0.0254);
-        img.setDotsPerMeterX(dpm);
-        img.setDotsPerMeterY(dpm);
-        return img;
-    }();
-    const QPaintDevice* dev = device ? device : &reference;
+    const QPaintDevice* dev = device ? device : referenceDevice();
     const FitKey key{box.text,           box.font.family,   box.font.size,
                      inner.width(),      inner.height(),    layoutFlags(box, box.align),
                      dev->logicalDpiY(), dev->devType(),    box.font.bold,

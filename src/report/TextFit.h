@@ -22,8 +22,12 @@ struct FittedText {
     bool clipped = false;  // cut at the box even at kMinTextSize
 };
 
-// The fit of a box's text on a device; no device: a 96-dpi picture. Sizes
-// are in report units, whatever the device.
+// A 96-dpi picture, where a pixel is a report unit: the device a text is
+// measured on when none is given.
+const QPaintDevice* referenceDevice();
+
+// The fit of a box's text on a device; no device: the reference device.
+// Sizes are in report units, whatever the device.
 FittedText fitText(const TextBox& box, const QPaintDevice* device = nullptr);
 
 // The flags of QPainter::drawText for a box's text with that alignment.
