@@ -251,6 +251,15 @@ AllSums sumAll() {
     return all;
 }
 
+Figures figures(const std::array<Sums, 3>& sets) {
+    const Sums& ma = sets[size_t(Set::Matematicas)];
+    const Sums& ct = sets[size_t(Set::Ciencias)];
+    const Sums& l = sets[size_t(Set::Lengua)];
+    return {competenceMark(ma.ma, ma.n, 35), competenceMark(ct.ct, ct.n, 40),
+            competenceMark(l.lc, l.n, 36),   competenceMark(l.le, l.n, 17),
+            languageMark(l.lc, l.le, l.n),   finalMark(ma, ct, l)};
+}
+
 // The final marks sum the three sets one after the other on Qayu.
 QString GlobalGrupo6(const QString& grupo) {
     Query* q = DMdatos->Qayu;

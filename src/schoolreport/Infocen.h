@@ -74,6 +74,18 @@ struct AllSums {
 };
 AllSums sumAll();
 
+// The figures of a scope (the school or a group) from its three sets' sums,
+// indexed by Set: what its competence, language and final marks show.
+struct Figures {
+    QString matematicas;  // CMAT
+    QString ciencias;     // CCT
+    QString comprension;  // CCLCOM
+    QString expresion;    // CCLEXP
+    QString lengua;       // CLGLOBAL
+    QString global;       // the final mark
+};
+Figures figures(const std::array<Sums, 3>& sets);
+
 // The school's competence marks (on Qayu, which they leave open).
 QString schoolMatematicas();
 QString schoolCiencias();

@@ -532,19 +532,13 @@ void TFrmInformeCentro::BtnInfocentroClick() {
         // Every figure from one reading of the point rows: the same figures
         // as Matematicas6, Ciencias6, Lengua6 and the group functions give,
         // without reading the rows again for each of them.
-        using Infocen::Set;
         const Infocen::AllSums sums = Infocen::sumAll();
-        const auto& all = sums.school;
-        CMAT = Infocen::competenceMark(all[size_t(Set::Matematicas)].ma,
-                                       all[size_t(Set::Matematicas)].n, 35);
-        CCT = Infocen::competenceMark(all[size_t(Set::Ciencias)].ct, all[size_t(Set::Ciencias)].n,
-                                      40);
-        const Infocen::Sums& lengua = all[size_t(Set::Lengua)];
-        CCLCOM = Infocen::competenceMark(lengua.lc, lengua.n, 36);
-        CCLEXP = Infocen::competenceMark(lengua.le, lengua.n, 17);
-        CLGLOBAL = Infocen::languageMark(lengua.lc, lengua.le, lengua.n);
-        const QString global =
-            Infocen::finalMark(all[size_t(Set::Matematicas)], all[size_t(Set::Ciencias)], lengua);
+        const Infocen::Figures whole = Infocen::figures(sums.school);
+        CMAT = whole.matematicas;
+        CCT = whole.ciencias;
+        CCLCOM = whole.comprension;
+        CCLEXP = whole.expresion;
+        CLGLOBAL = whole.lengua;
 
         MemTable* centro = dm->CDScentro;
         centro->emptyDataSet();
@@ -555,7 +549,7 @@ void TFrmInformeCentro::BtnInfocentroClick() {
         centro->setValue(QStringLiteral("CCLCOM"), CCLCOM);
         centro->setValue(QStringLiteral("CCLEXP"), CCLEXP);
         centro->setValue(QStringLiteral("CLGLOBAL"), CLGLOBAL);
-        centro->setValue(QStringLiteral("globalcentro"), global);
+        centro->setValue(QStringLiteral("globalcentro"), whole.global);
         centro->post();
 
         MemTable* grupos = dm->CDScentrogrupo;
@@ -574,31 +568,22 @@ void TFrmInformeCentro::BtnInfocentroClick() {
         for (qg->first(); !qg->eof(); qg->next()) {
             ++k;
             const QString grupo = qg->text(QStringLiteral("grupo"));
-            const auto g = sums.groups.value(grupo);
-            const Infocen::Sums& gma = g[size_t(Set::Matematicas)];
-            const Infocen::Sums& gct = g[size_t(Set::Ciencias)];
-            const Infocen::Sums& gl = g[size_t(Set::Lengua)];
-            const QString nota = Infocen::finalMark(gma, gct, gl);
+            const Infocen::Figures g = Infocen::figures(sums.groups.value(grupo));
             if (!centro->locate(QStringLiteral("id"), QStringLiteral("22"))) continue;
             centro->edit();
             if (k <= 8) {
                 centro->setValue(QStringLiteral("global_%1").arg(k), grupo);
-                centro->setValue(QStringLiteral("nota_g%1").arg(k), nota);
+                centro->setValue(QStringLiteral("nota_g%1").arg(k), g.global);
             }
             centro->post();
-            const QString cmat = Infocen::competenceMark(gma.ma, gma.n, 35);
-            const QString cct = Infocen::competenceMark(gct.ct, gct.n, 40);
-            const QString com = Infocen::competenceMark(gl.lc, gl.n, 36);
-            const QString exp = Infocen::competenceMark(gl.le, gl.n, 17);
-            const QString len = Infocen::languageMark(gl.lc, gl.le, gl.n);
             grupos->insert();
             grupos->setValue(QStringLiteral("orden"), k);
             grupos->setValue(QStringLiteral("GRUPO"), grupo);
-            grupos->setValue(QStringLiteral("CCT"), cct);
-            grupos->setValue(QStringLiteral("CMAT"), cmat);
-            grupos->setValue(QStringLiteral("CCLCOM"), com);
-            grupos->setValue(QStringLiteral("CCLEXP"), exp);
-            grupos->setValue(QStringLiteral("CLGLOBAL"), len);
+            grupos->setValue(QStringLiteral("CCT"), g.ciencias);
+            grupos->setValue(QStringLiteral("CMAT"), g.matematicas);
+            grupos->setValue(QStringLiteral("CCLCOM"), g.comprension);
+            grupos->setValue(QStringLiteral("CCLEXP"), g.expresion);
+            grupos->setValue(QStringLiteral("CLGLOBAL"), g.lengua);
             grupos->post();
         }
         qg.release();

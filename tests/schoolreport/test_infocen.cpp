@@ -167,17 +167,11 @@ void TestInfocen::oneReadingGivesEachSetsFigures() {
 
     const Infocen::AllSums all = Infocen::sumAll();
     QVERIFY(!DMdatos->Qayu->active());
-    using Infocen::Set;
+    // The figures as the report takes them from the sums.
     auto marks = [](const std::array<Sums, 3>& s) {
-        const Sums& l = s[size_t(Set::Lengua)];
-        return QStringList{
-            Infocen::competenceMark(s[size_t(Set::Matematicas)].ma, s[size_t(Set::Matematicas)].n,
-                                    35),
-            Infocen::competenceMark(s[size_t(Set::Ciencias)].ct, s[size_t(Set::Ciencias)].n, 40),
-            Infocen::competenceMark(l.lc, l.n, 36),
-            Infocen::competenceMark(l.le, l.n, 17),
-            Infocen::languageMark(l.lc, l.le, l.n),
-            Infocen::finalMark(s[size_t(Set::Matematicas)], s[size_t(Set::Ciencias)], l)};
+        const Infocen::Figures f = Infocen::figures(s);
+        return QStringList{f.matematicas, f.ciencias, f.comprension,
+                           f.expresion,   f.lengua,   f.global};
     };
     for (const QString grupo : {"6A", "6B", "6C"}) {
         const QStringList each{Infocen::MatematicasGrupo6(grupo), Infocen::CienciasGrupo6(grupo),
