@@ -41,7 +41,7 @@ QString languageMark(double lc, double le, std::int64_t n);
 // one decimal; "---" when any of the three counts is below 1.
 QString finalMark(const Sums& ma, const Sums& ct, const Sums& lengua);
 
-// Redondear of Part-wide rounding, the unit's own copy.
+// Redondear under the unit's own name.
 double RedondearValor(int n, double x);
 
 // --- over the evaluation database (DMdatos) ---
