@@ -183,7 +183,6 @@ private:
 PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     : QDialog(parent), m_doc(doc), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setObjectName(QStringLiteral("PreviewWindow"));
-    setWindowTitle(doc.title.isEmpty() ? QStringLiteral("Vista previa") : doc.title);
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
