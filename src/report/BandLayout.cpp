@@ -163,17 +163,18 @@ private:
     // Adds the band's items at (x, m_y) and moves m_y below it.
     void put(const Band& b, double x) {
         if (!b.visible) return;
-        mark(b);
+        addItems(b, x);
+        m_y += b.extent();
+    }
+
+    // Adds the band's items at (x, m_y), and its outline entry there.
+    void addItems(const Band& b, double x) {
+        if (!b.outline.isEmpty())
+            m_doc.outline.push_back({b.outline, int(m_doc.pages.size()) - 1, m_y});
         for (Item i : b.items) {
             translate(i, x, m_y);
             page().items.push_back(std::move(i));
         }
-        m_y += b.extent();
-    }
-
-    void mark(const Band& b) {
-        if (!b.outline.isEmpty())
-            m_doc.outline.push_back({b.outline, int(m_doc.pages.size()) - 1, m_y});
     }
 
     void breakIfNeeded(const Band& b) {
@@ -191,12 +192,7 @@ private:
     void placeInColumn(const Band& b, int columns, double colWidth) {
         if (!b.visible) return;
         if (m_col == 0) breakIfNeeded(b);
-        const double x = d_->margins.left() + m_col * colWidth;
-        mark(b);
-        for (Item i : b.items) {
-            translate(i, x, m_y);
-            page().items.push_back(std::move(i));
-        }
+        addItems(b, d_->margins.left() + m_col * colWidth);
         m_rowHeight = std::max(m_rowHeight, b.extent());
         m_bodyPlaced = true;
         if (++m_col == columns) endColumnRow();
