@@ -85,7 +85,7 @@ public:
     explicit Engine(Document& doc) : m_doc(doc) {}
 
     void run(const PageDesign& d) {
-        d_ = &d;
+        m_design = &d;
         if (d.rows) d.rows->first();
         newPage(true);
         if (d.rows && d.masterData) {
@@ -126,34 +126,35 @@ private:
     void newPage(bool first = false) {
         if (!first) finishPage();
         Page p;
-        p.paper = d_->paper;
-        p.orientation = d_->orientation;
+        p.paper = m_design->paper;
+        p.orientation = m_design->orientation;
         m_doc.pages.push_back(p);
         const QSizeF size = page().size();
-        m_y = d_->margins.top();
-        m_bottom = size.height() - d_->margins.bottom();
+        m_y = m_design->margins.top();
+        m_bottom = size.height() - m_design->margins.bottom();
         m_bodyPlaced = false;
         m_footer = Band();
-        if (d_->pageFooter) {
-            m_footer = fill(d_->pageFooter);
+        if (m_design->pageFooter) {
+            m_footer = fill(m_design->pageFooter);
             if (m_footer.visible) m_bottom -= m_footer.extent();
         }
-        if (first && d_->reportTitle) {
-            Band t = fill(d_->reportTitle);
-            put(t, d_->margins.left());
+        if (first && m_design->reportTitle) {
+            Band t = fill(m_design->reportTitle);
+            put(t, m_design->margins.left());
         }
-        if (d_->pageHeader) {
-            Band h = fill(d_->pageHeader);
-            put(h, d_->margins.left());
+        if (m_design->pageHeader) {
+            Band h = fill(m_design->pageHeader);
+            put(h, m_design->margins.left());
         }
     }
 
     void finishPage() {
         endColumnRow();
         if (m_footer.visible && !m_footer.items.empty()) {
-            const double top = page().size().height() - d_->margins.bottom() - m_footer.extent();
+            const double top =
+                page().size().height() - m_design->margins.bottom() - m_footer.extent();
             for (Item i : m_footer.items) {
-                translate(i, d_->margins.left(), top);
+                translate(i, m_design->margins.left(), top);
                 page().items.push_back(std::move(i));
             }
         }
@@ -185,14 +186,14 @@ private:
     void place(const Band& b) {
         if (!b.visible) return;
         breakIfNeeded(b);
-        put(b, d_->margins.left());
+        put(b, m_design->margins.left());
         m_bodyPlaced = true;
     }
 
     void placeInColumn(const Band& b, int columns, double colWidth) {
         if (!b.visible) return;
         if (m_col == 0) breakIfNeeded(b);
-        addItems(b, d_->margins.left() + m_col * colWidth);
+        addItems(b, m_design->margins.left() + m_col * colWidth);
         m_rowHeight = std::max(m_rowHeight, b.extent());
         m_bodyPlaced = true;
         if (++m_col == columns) endColumnRow();
@@ -206,7 +207,7 @@ private:
     }
 
     Document& m_doc;
-    const PageDesign* d_ = nullptr;
+    const PageDesign* m_design = nullptr;
     double m_y = 0, m_bottom = 0, m_rowHeight = 0;
     int m_col = 0;
     bool m_bodyPlaced = false;
