@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include "shell/SftpUploader.h"
+#include "support/Faults.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ SshdFixture::SshdFixture() = default;
 
 SshdFixture::~SshdFixture() {
     stop();
-    unmountTolvarem();
+    m_smallTolvarem.reset();
     removeAccount();
 }
 
@@ -351,7 +352,7 @@ bool SshdFixture::restart(bool newHostKey) {
 }
 
 void SshdFixture::setTolvarem(bool present) {
-    unmountTolvarem();
+    m_smallTolvarem.reset();
     QDir dir(tolvaremDir());
     if (!present) {
         dir.removeRecursively();
@@ -363,24 +364,13 @@ void SshdFixture::setTolvarem(bool present) {
 
 bool SshdFixture::setSmallTolvarem(int kilobytes) {
     setTolvarem(false);
-    QDir().mkpath(tolvaremDir());
-    if (!run(QStringLiteral("mount"),
-             {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-              QStringLiteral("size=%1k,mode=0755").arg(kilobytes), QStringLiteral("tmpfs"),
-              tolvaremDir()}))
+    auto disk = std::make_unique<SmallDisk>(tolvaremDir(), kilobytes);
+    if (!disk->ok()) {
+        m_failure = disk->why();
         return false;
-    m_tolvaremMounted = true;
-    return run(QStringLiteral("chown"), {m_account, tolvaremDir()});
-}
-
-void SshdFixture::unmountTolvarem() {
-    if (!m_tolvaremMounted) return;
-    // A session the server has not reaped yet may still hold a file open.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (QProcess::execute(QStringLiteral("umount"), {tolvaremDir()}) == 0) break;
-        QThread::msleep(100);
     }
-    m_tolvaremMounted = false;
+    m_smallTolvarem = std::move(disk);
+    return run(QStringLiteral("chown"), {m_account, tolvaremDir()});
 }
 
 bool SshdFixture::putFile(const QString& path, const QByteArray& data) {
