@@ -783,19 +783,6 @@ void TestData::indexOrderPutsNullFirst() {
     QCOMPARE(order, QStringList({"e", "b", "f", "d", "c", "a"}));
 }
 
-namespace {
-
-// The first column of every row a grid's model shows.
-QStringList shownRows(const QAbstractItemModel& model) {
-    QStringList out;
-    for (int r = 0; r < model.rowCount(); ++r) out << model.index(r, 0).data().toString();
-    return out;
-}
-
-}  // namespace
-
-// The grid's model follows a table step by step, with row signals that a
-// model checker accepts; a grid keeps its columns through every step.
 // A table ordered by an index over values of every kind shows them as the
 // engine orders them: Null, numbers, texts by their characters, blobs; a
 // row written since takes its place among them.
@@ -832,6 +819,19 @@ void TestData::indexOrderOfEveryKindOfValue() {
     QCOMPARE(shown(), withNew);
 }
 
+namespace {
+
+// The first column of every row a grid's model shows.
+QStringList shownRows(const QAbstractItemModel& model) {
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r) out << model.index(r, 0).data().toString();
+    return out;
+}
+
+}  // namespace
+
+// The grid's model follows a table step by step, with row signals that a
+// model checker accepts; a grid keeps its columns through every step.
 void TestData::gridModelFollowsEachStep() {
     TestEnv env;
     env.addPupil("6b", "6", "A", 2);
