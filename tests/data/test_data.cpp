@@ -13,13 +13,11 @@
 #include "platform/Settings.h"
 #include "support/Faults.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
+
+using TestFiles::readFile;
 
 namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Opens the file as the authority does, with the passphrase alone, and
 // counts the pupils; -1 when the file does not open.
@@ -198,7 +196,7 @@ void TestData::engineFailuresAreToldInSpanish() {
     } else if (fault == "readonly-file") {
         readOnly = std::make_unique<ReadOnlyPath>(path);
     }
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = readFile(path);
 
     QString message;
     try {
@@ -235,7 +233,7 @@ void TestData::engineFailuresAreToldInSpanish() {
     if (other.connected()) other.rollback();
     readOnly.reset();
     if (disk) disk->release();
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(readFile(path), before);
 }
 
 // The engine's slow derivation of the key from the passphrase runs once for
@@ -303,7 +301,7 @@ void TestData::keptKeyNeverOpensWithAnotherPassphrase() {
         parts.last() = QString(64, QLatin1Char('0'));
         env.setSetting(Settings::kDatabaseRawKey, parts.join(':'));
     }
-    const QByteArray before = fileBytes(env.databasePath());
+    const QByteArray before = readFile(env.databasePath());
     DatabaseKey::forgetInMemory();
     const int derived = DatabaseKey::derivations();
 
@@ -334,7 +332,7 @@ void TestData::keptKeyNeverOpensWithAnotherPassphrase() {
                  qPrintable(message));
         QVERIFY(!message.contains(passphrase) && !message.contains(env.key()));
     }
-    QCOMPARE(fileBytes(env.databasePath()), before);
+    QCOMPARE(readFile(env.databasePath()), before);
 }
 
 void TestData::missingIndexesAreMadeAtOpen_data() {
@@ -356,7 +354,7 @@ void TestData::missingIndexesAreMadeAtOpen() {
         db.exec("DROP INDEX respuestas_cie");
         db.exec("DROP INDEX alux");
     }
-    const QByteArray before = fileBytes(env.databasePath());
+    const QByteArray before = readFile(env.databasePath());
     std::unique_ptr<ReadOnlyPath> guard;
     if (readOnly) {
         guard = std::make_unique<ReadOnlyPath>(env.databasePath());
@@ -373,7 +371,7 @@ void TestData::missingIndexesAreMadeAtOpen() {
         plan << r.value(3).toString();
     if (readOnly) {
         QVERIFY(!indexes.contains("respuestas_cie") && !indexes.contains("alux"));
-        QCOMPARE(fileBytes(env.databasePath()), before);
+        QCOMPARE(readFile(env.databasePath()), before);
     } else {
         for (const auto& index : DeliveredDatabase::indexes())
             QVERIFY2(indexes.contains(index.name), qPrintable(index.name));

@@ -33,11 +33,14 @@
 #include "support/PageText.h"
 #include "support/ReportFiles.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 
 using namespace Report;
 using PageText::itemIndex;
 using ReportFiles::imageBytes;
 using ReportFiles::runTool;
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 namespace {
 
@@ -96,17 +99,6 @@ Document sample(const QByteArray& shield = pngOf(Qt::red)) {
 QByteArray patched(QByteArray bytes, int offset, const QByteArray& with) {
     bytes.replace(offset, with.size(), with);
     return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Runs `fill` on the text editor once the edit dialog is open, then accepts
