@@ -110,6 +110,13 @@ QString accountLockPath() {
 // useradd's answer for a name that is already taken.
 constexpr int kUseraddNameInUse = 9;
 
+// Kills every process of the account at once: its SFTP sessions end with no
+// goodbye to the client.
+void killProcessesOf(const QString& account) {
+    QProcess::execute(QStringLiteral("pkill"),
+                      {QStringLiteral("-KILL"), QStringLiteral("-u"), account});
+}
+
 }  // namespace
 
 bool SshdFixture::createAccount() {
@@ -161,8 +168,7 @@ void SshdFixture::removeAccount() {
     // userdel refuses while a process of the account runs (a session the
     // server has not reaped yet).
     for (int attempt = 0; attempt < 50; ++attempt) {
-        QProcess::execute(QStringLiteral("pkill"),
-                          {QStringLiteral("-KILL"), QStringLiteral("-u"), m_account});
+        killProcessesOf(m_account);
         if (QProcess::execute(QStringLiteral("userdel"), {m_account}) == 0) break;
         QThread::msleep(100);
     }
@@ -182,8 +188,7 @@ void SshdFixture::removeStaleAccounts() {
         const auto m = owner.match(fields.at(4));
         // Only accounts of a fixture whose process is gone.
         if (!m.hasMatch() || QFileInfo::exists(QStringLiteral("/proc/") + m.captured(1))) continue;
-        QProcess::execute(QStringLiteral("pkill"),
-                          {QStringLiteral("-KILL"), QStringLiteral("-u"), fields.at(0)});
+        killProcessesOf(fields.at(0));
         QProcess::execute(QStringLiteral("userdel"), {fields.at(0)});
     }
 }
@@ -316,10 +321,8 @@ bool SshdFixture::running() const { return m_sshd.state() == QProcess::Running; 
 
 void SshdFixture::dropConnections() {
     // The sessions run as the fixture's own account: killing its processes
-    // ends them mid-transfer, with no goodbye to the client.
-    if (!m_account.isEmpty())
-        QProcess::execute(QStringLiteral("pkill"),
-                          {QStringLiteral("-KILL"), QStringLiteral("-u"), m_account});
+    // ends them mid-transfer.
+    if (!m_account.isEmpty()) killProcessesOf(m_account);
     QFile pidFile(m_dir.path() + QStringLiteral("/sshd.pid"));
     if (pidFile.open(QIODevice::ReadOnly)) {
         const QString pid = QString::fromLatin1(pidFile.readAll()).trimmed();
