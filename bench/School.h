@@ -65,15 +65,22 @@ inline void run(sqlite3* db, sqlite3_stmt* st) {
 
 }  // namespace detail
 
+// The database file on a connection of its own, opened with the key.
+inline sqlite3* open(const QString& path, const QString& key) {
+    sqlite3* db = nullptr;
+    detail::check(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+        db);
+    const QByteArray k = key.toUtf8();
+    sqlite3_key(db, k.constData(), int(k.size()));
+    return db;
+}
+
 // Adds the pupils `from` to `to` - 1 (their numbers follow from their place)
 // and the school's row when there is none.
 inline void fill(const QString& path, const QString& key, int from, int to) {
     using namespace detail;
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
-          db);
-    const QByteArray k = key.toUtf8();
-    sqlite3_key(db, k.constData(), int(k.size()));
+    sqlite3* db = open(path, key);
     check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
     check(sqlite3_exec(db,
                        "INSERT INTO centro (codigo, deno, loca, provi) SELECT '45000123', "

@@ -34,14 +34,10 @@ inline double seconds(const std::function<void()>& body) {
     return t.nsecsElapsed() / 1e9;
 }
 
-// Best of `runs` runs of body, in seconds; prepare runs untimed before each.
-inline double best(int runs, const std::function<void()>& body,
-                   const std::function<void()>& prepare = {}) {
+// Best of `runs` runs of body, in seconds.
+inline double best(int runs, const std::function<void()>& body) {
     double result = 1e99;
-    for (int i = 0; i < runs; ++i) {
-        if (prepare) prepare();
-        result = std::min(result, seconds(body));
-    }
+    for (int i = 0; i < runs; ++i) result = std::min(result, seconds(body));
     return result;
 }
 
@@ -92,12 +88,9 @@ inline QString ratioText(const Ratio& r) {
 // Runs subject and peer in turn `runs` times (after one untimed run of each,
 // which warms the caches); the times in seconds of each.
 inline void race(int runs, const std::function<void()>& subject, const std::function<void()>& peer,
-                 QList<double>& subjectTimes, QList<double>& peerTimes,
-                 const std::function<void()>& prepare = {}) {
+                 QList<double>& subjectTimes, QList<double>& peerTimes) {
     for (int i = 0; i <= runs; ++i) {
-        if (prepare) prepare();
         const double a = seconds(subject);
-        if (prepare) prepare();
         const double b = seconds(peer);
         if (i == 0) continue;
         subjectTimes.append(a);

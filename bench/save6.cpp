@@ -7,13 +7,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 
+#include "School.h"
 #include "Timing.h"
 #include "data/Datos.h"
 #include "grading/Calificar6.h"
@@ -91,12 +91,7 @@ int main(int argc, char** argv) {
     }
     // The peer: two prepared UPDATEs of the same rows in one transaction, on
     // a connection of its own to the same file.
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(env.databasePath()).constData(), &db,
-                          SQLITE_OPEN_READWRITE, nullptr),
-          db);
-    const QByteArray key = env.key().toUtf8();
-    sqlite3_key(db, key.constData(), key.size());
+    sqlite3* db = BenchSchool::open(env.databasePath(), env.key());
     QStringList sets{"numero = ?", "cie = ?"};
     for (const auto& c : Cells6::cells()) sets << QLatin1String(c.field) + QStringLiteral(" = ?");
     sqlite3_stmt* stmts[2];

@@ -118,12 +118,7 @@ int main(int argc, char** argv) {
         const int runs = Timing::runs(pupils > 10000 ? 3 : 7);
         BenchSchool::fill(env.databasePath(), env.key(), filled, pupils);
         filled = pupils;
-        if (!raw) {
-            sqlite3_open_v2(QFile::encodeName(env.databasePath()).constData(), &raw,
-                            SQLITE_OPEN_READWRITE, nullptr);
-            const QByteArray k = env.key().toUtf8();
-            sqlite3_key(raw, k.constData(), int(k.size()));
-        }
+        if (!raw) raw = BenchSchool::open(env.databasePath(), env.key());
         std::printf("%d pupils of the 6th year in groups of %d (medians of %d runs in turn)\n",
                     pupils, BenchSchool::kGroupSize, runs);
 

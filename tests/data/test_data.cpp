@@ -13,13 +13,11 @@
 #include "platform/Settings.h"
 #include "support/Faults.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
+
+using TestFiles::readFile;
 
 namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Opens the file as the authority does, with the passphrase alone, and
 // counts the pupils; -1 when the file does not open.
@@ -198,7 +196,7 @@ void TestData::engineFailuresAreToldInSpanish() {
     } else if (fault == "readonly-file") {
         readOnly = std::make_unique<ReadOnlyPath>(path);
     }
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = readFile(path);
 
     QString message;
     try {
@@ -235,7 +233,7 @@ void TestData::engineFailuresAreToldInSpanish() {
     if (other.connected()) other.rollback();
     readOnly.reset();
     if (disk) disk->release();
-    QCOMPARE(fileBytes(path), before);
+    QCOMPARE(readFile(path), before);
 }
 
 // The engine's slow derivation of the key from the passphrase runs once for
@@ -303,7 +301,7 @@ void TestData::keptKeyNeverOpensWithAnotherPassphrase() {
         parts.last() = QString(64, QLatin1Char('0'));
         env.setSetting(Settings::kDatabaseRawKey, parts.join(':'));
     }
-    const QByteArray before = fileBytes(env.databasePath());
+    const QByteArray before = readFile(env.databasePath());
     DatabaseKey::forgetInMemory();
     const int derived = DatabaseKey::derivations();
 
@@ -334,7 +332,7 @@ void TestData::keptKeyNeverOpensWithAnotherPassphrase() {
                  qPrintable(message));
         QVERIFY(!message.contains(passphrase) && !message.contains(env.key()));
     }
-    QCOMPARE(fileBytes(env.databasePath()), before);
+    QCOMPARE(readFile(env.databasePath()), before);
 }
 
 void TestData::missingIndexesAreMadeAtOpen_data() {
@@ -356,7 +354,7 @@ void TestData::missingIndexesAreMadeAtOpen() {
         db.exec("DROP INDEX respuestas_cie");
         db.exec("DROP INDEX alux");
     }
-    const QByteArray before = fileBytes(env.databasePath());
+    const QByteArray before = readFile(env.databasePath());
     std::unique_ptr<ReadOnlyPath> guard;
     if (readOnly) {
         guard = std::make_unique<ReadOnlyPath>(env.databasePath());
@@ -373,7 +371,7 @@ void TestData::missingIndexesAreMadeAtOpen() {
         plan << r.value(3).toString();
     if (readOnly) {
         QVERIFY(!indexes.contains("respuestas_cie") && !indexes.contains("alux"));
-        QCOMPARE(fileBytes(env.databasePath()), before);
+        QCOMPARE(readFile(env.databasePath()), before);
     } else {
         for (const auto& index : DeliveredDatabase::indexes())
             QVERIFY2(indexes.contains(index.name), qPrintable(index.name));
@@ -783,19 +781,6 @@ void TestData::indexOrderPutsNullFirst() {
     QCOMPARE(order, QStringList({"e", "b", "f", "d", "c", "a"}));
 }
 
-namespace {
-
-// The first column of every row a grid's model shows.
-QStringList shownRows(const QAbstractItemModel& model) {
-    QStringList out;
-    for (int r = 0; r < model.rowCount(); ++r) out << model.index(r, 0).data().toString();
-    return out;
-}
-
-}  // namespace
-
-// The grid's model follows a table step by step, with row signals that a
-// model checker accepts; a grid keeps its columns through every step.
 // A table ordered by an index over values of every kind shows them as the
 // engine orders them: Null, numbers, texts by their characters, blobs; a
 // row written since takes its place among them.
@@ -832,6 +817,19 @@ void TestData::indexOrderOfEveryKindOfValue() {
     QCOMPARE(shown(), withNew);
 }
 
+namespace {
+
+// The first column of every row a grid's model shows.
+QStringList shownRows(const QAbstractItemModel& model) {
+    QStringList out;
+    for (int r = 0; r < model.rowCount(); ++r) out << model.index(r, 0).data().toString();
+    return out;
+}
+
+}  // namespace
+
+// The grid's model follows a table step by step, with row signals that a
+// model checker accepts; a grid keeps its columns through every step.
 void TestData::gridModelFollowsEachStep() {
     TestEnv env;
     env.addPupil("6b", "6", "A", 2);

@@ -16,6 +16,10 @@
 #include "platform/Settings.h"
 #include "support/Pixels.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
+
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 // Runs the built installer as the set-up does, in a temporary staging and
 // installation folder named by its own settings file.
@@ -30,17 +34,6 @@ class TestInstaller : public QObject {
     const QString m_tolvaner = TForm1::programFileName("Tolvaner");
     const QString m_interno = TForm1::programFileName("interno");
     const QString m_finalFailureLine = "La instalación NO se ha completado. Cierre esta ventana.";
-
-    static void writeFile(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-        f.write(bytes);
-    }
-
-    static QByteArray readFile(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
 
     // Every entry of a folder with its contents.
     static QMap<QString, QByteArray> contents(const QString& dir) {

@@ -30,12 +30,17 @@
 #include "report/PagePainter.h"
 #include "report/PreparedReport.h"
 #include "report/Preview.h"
+#include "support/PageText.h"
 #include "support/ReportFiles.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 
 using namespace Report;
+using PageText::itemIndex;
 using ReportFiles::imageBytes;
 using ReportFiles::runTool;
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 namespace {
 
@@ -90,27 +95,10 @@ Document sample(const QByteArray& shield = pngOf(Qt::red)) {
     return layout({d, summary}, "Informe individual");
 }
 
-int itemNamed(const Page& p, const QString& name) {
-    for (size_t i = 0; i < p.items.size(); ++i)
-        if (nameOf(p.items[i]) == name) return int(i);
-    return -1;
-}
-
 // The file's bytes with some changed: [offset] = bytes.
 QByteArray patched(QByteArray bytes, int offset, const QByteArray& with) {
     bytes.replace(offset, with.size(), with);
     return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Runs `fill` on the text editor once the edit dialog is open, then accepts
@@ -153,7 +141,7 @@ private slots:
         const QString path = dir.filePath("informe.tvi");
         const QByteArray shield = noisyPng();
         PreviewWindow first(sample(shield));
-        first.setItemText(1, itemNamed(first.document().pages[1], "observa"),
+        first.setItemText(1, itemIndex(first.document().pages[1], "observa"),
                           "OBSERVACIONES:\nCorregido antes de imprimir.");
         first.saveTo(path);
 
@@ -171,7 +159,7 @@ private slots:
         QVERIFY(b.pages == a.pages);
         QVERIFY(b.outline == a.outline);
         QCOMPARE(b.pages[3].orientation, QPageLayout::Landscape);
-        QCOMPARE(std::get<TextBox>(b.pages[1].items[size_t(itemNamed(b.pages[1], "observa"))]).text,
+        QCOMPARE(std::get<TextBox>(b.pages[1].items[size_t(itemIndex(b.pages[1], "observa"))]).text,
                  "OBSERVACIONES:\nCorregido antes de imprimir.");
         // The window shows what was opened.
         QCOMPARE(second.windowTitle(), "Informe individual");
@@ -454,7 +442,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.showPlace(1);
-        const int observa = itemNamed(w.document().pages[1], "observa");
+        const int observa = itemIndex(w.document().pages[1], "observa");
         const QRectF box = std::get<TextBox>(w.document().pages[1].items[size_t(observa)]).rect;
         const QPoint at = w.viewportPoint(1, box.center());
         QCOMPARE(w.textItemAt(at), std::make_optional(std::make_pair(1, observa)));

@@ -16,10 +16,12 @@
 #include "report/BandLayout.h"
 #include "report/Preview.h"
 #include "support/CupsFixture.h"
+#include "support/PageText.h"
 #include "support/ReportFiles.h"
 #include "support/ScriptedDialogs.h"
 
 using namespace Report;
+using PageText::itemIndex;
 using ReportFiles::pdfPages;
 using ReportFiles::pdfWords;
 
@@ -45,12 +47,6 @@ Document twoPages(const QString& token) {
         b.text({0, 80, 600, 60}, "OBSERVACIONES: sin observaciones", Font::px(13)).name = "observa";
     };
     return layout({d}, "Informe " + token);
-}
-
-int itemNamed(const Page& p, const QString& name) {
-    for (size_t i = 0; i < p.items.size(); ++i)
-        if (nameOf(p.items[i]) == name) return int(i);
-    return -1;
 }
 
 // Answers the print dialog once it is open: the page range and the copies,
@@ -105,7 +101,7 @@ private slots:
         QCOMPARE(QPrinterInfo::defaultPrinterName(), cups.queue());
         const QString token = newToken();
         PreviewWindow w(twoPages(token));
-        const int observa = itemNamed(w.document().pages[1], "observa");
+        const int observa = itemIndex(w.document().pages[1], "observa");
         w.setItemText(1, observa, "OBSERVACIONES: corregida en la vista previa");
         w.findChild<QAction*>("actPrint")->trigger();
         QVERIFY2(ScriptedDialogs::takeShown().isEmpty(), "the print reported an error");

@@ -171,18 +171,20 @@ void TestEnviar::changedHostKeyIsRefused() {
     // The same window, whose kept connection the restart ended, and a new
     // one: the server's identity changed, with the key it showed.
     const QString fingerprint = m_sshd.hostKeyFingerprint();
-    for (TFrmPrincipal* window : {&w, new TFrmPrincipal}) {
-        window->TBenviar->click();
-        const auto shown = ScriptedDialogs::takeShown();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.at(0).caption, Send::kCaption);
-        QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
-        QCOMPARE(shown.at(0).text, Send::identidadCambiada(fingerprint, Settings::filePath()));
-        QVERIFY(shown.at(0).text.contains(fingerprint));
-        QVERIFY(remoteFiles().isEmpty());
-        QVERIFY(QDir(env.installDir()).entryList({"*.zip"}, QDir::Files).isEmpty());
-        QVERIFY(DMdatos->BDID->connected());
-        if (window != &w) delete window;
+    {
+        TFrmPrincipal fresh;
+        for (TFrmPrincipal* window : {&w, &fresh}) {
+            window->TBenviar->click();
+            const auto shown = ScriptedDialogs::takeShown();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown.at(0).caption, Send::kCaption);
+            QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
+            QCOMPARE(shown.at(0).text, Send::identidadCambiada(fingerprint, Settings::filePath()));
+            QVERIFY(shown.at(0).text.contains(fingerprint));
+            QVERIFY(remoteFiles().isEmpty());
+            QVERIFY(QDir(env.installDir()).entryList({"*.zip"}, QDir::Files).isEmpty());
+            QVERIFY(DMdatos->BDID->connected());
+        }
     }
 
     // Once the authority confirms it, the administrator writes it into the

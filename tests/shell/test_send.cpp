@@ -14,6 +14,10 @@
 #include "shell/SendNames.h"
 #include "shell/SftpUploader.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
+
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 namespace {
 
@@ -28,17 +32,6 @@ QByteArray sampleData(int size, quint32 seed) {
     }
     data.resize(size);
     return data;
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), data.size());
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 #include "shell/SendNames.h"
 #include "shell/SftpUploader.h"
 #include "support/SshdFixture.h"
+#include "support/TestFiles.h"
+
+using TestFiles::readFile;
+using TestFiles::writeFile;
 
 namespace {
 
@@ -26,17 +30,6 @@ bool accountExists(const QString& name) {
     id.start("id", {"-u", name});
     id.waitForFinished(10000);
     return id.exitStatus() == QProcess::NormalExit && id.exitCode() == 0;
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(f.write(data), data.size());
 }
 
 // Runs `body`, expecting the given exception type; returns its text.

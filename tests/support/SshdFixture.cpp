@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include "shell/SftpUploader.h"
+#include "support/Faults.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ SshdFixture::SshdFixture() = default;
 
 SshdFixture::~SshdFixture() {
     stop();
-    unmountTolvarem();
+    m_smallTolvarem.reset();
     removeAccount();
 }
 
@@ -109,6 +110,13 @@ QString accountLockPath() {
 // useradd's answer for a name that is already taken.
 constexpr int kUseraddNameInUse = 9;
 
+// Kills every process of the account at once: its SFTP sessions end with no
+// goodbye to the client.
+void killProcessesOf(const QString& account) {
+    QProcess::execute(QStringLiteral("pkill"),
+                      {QStringLiteral("-KILL"), QStringLiteral("-u"), account});
+}
+
 }  // namespace
 
 bool SshdFixture::createAccount() {
@@ -160,8 +168,7 @@ void SshdFixture::removeAccount() {
     // userdel refuses while a process of the account runs (a session the
     // server has not reaped yet).
     for (int attempt = 0; attempt < 50; ++attempt) {
-        QProcess::execute(QStringLiteral("pkill"),
-                          {QStringLiteral("-KILL"), QStringLiteral("-u"), m_account});
+        killProcessesOf(m_account);
         if (QProcess::execute(QStringLiteral("userdel"), {m_account}) == 0) break;
         QThread::msleep(100);
     }
@@ -181,8 +188,7 @@ void SshdFixture::removeStaleAccounts() {
         const auto m = owner.match(fields.at(4));
         // Only accounts of a fixture whose process is gone.
         if (!m.hasMatch() || QFileInfo::exists(QStringLiteral("/proc/") + m.captured(1))) continue;
-        QProcess::execute(QStringLiteral("pkill"),
-                          {QStringLiteral("-KILL"), QStringLiteral("-u"), fields.at(0)});
+        killProcessesOf(fields.at(0));
         QProcess::execute(QStringLiteral("userdel"), {fields.at(0)});
     }
 }
@@ -315,10 +321,8 @@ bool SshdFixture::running() const { return m_sshd.state() == QProcess::Running; 
 
 void SshdFixture::dropConnections() {
     // The sessions run as the fixture's own account: killing its processes
-    // ends them mid-transfer, with no goodbye to the client.
-    if (!m_account.isEmpty())
-        QProcess::execute(QStringLiteral("pkill"),
-                          {QStringLiteral("-KILL"), QStringLiteral("-u"), m_account});
+    // ends them mid-transfer.
+    if (!m_account.isEmpty()) killProcessesOf(m_account);
     QFile pidFile(m_dir.path() + QStringLiteral("/sshd.pid"));
     if (pidFile.open(QIODevice::ReadOnly)) {
         const QString pid = QString::fromLatin1(pidFile.readAll()).trimmed();
@@ -351,7 +355,7 @@ bool SshdFixture::restart(bool newHostKey) {
 }
 
 void SshdFixture::setTolvarem(bool present) {
-    unmountTolvarem();
+    m_smallTolvarem.reset();
     QDir dir(tolvaremDir());
     if (!present) {
         dir.removeRecursively();
@@ -363,24 +367,13 @@ void SshdFixture::setTolvarem(bool present) {
 
 bool SshdFixture::setSmallTolvarem(int kilobytes) {
     setTolvarem(false);
-    QDir().mkpath(tolvaremDir());
-    if (!run(QStringLiteral("mount"),
-             {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-              QStringLiteral("size=%1k,mode=0755").arg(kilobytes), QStringLiteral("tmpfs"),
-              tolvaremDir()}))
+    auto disk = std::make_unique<SmallDisk>(tolvaremDir(), kilobytes);
+    if (!disk->ok()) {
+        m_failure = disk->why();
         return false;
-    m_tolvaremMounted = true;
-    return run(QStringLiteral("chown"), {m_account, tolvaremDir()});
-}
-
-void SshdFixture::unmountTolvarem() {
-    if (!m_tolvaremMounted) return;
-    // A session the server has not reaped yet may still hold a file open.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        if (QProcess::execute(QStringLiteral("umount"), {tolvaremDir()}) == 0) break;
-        QThread::msleep(100);
     }
-    m_tolvaremMounted = false;
+    m_smallTolvarem = std::move(disk);
+    return run(QStringLiteral("chown"), {m_account, tolvaremDir()});
 }
 
 bool SshdFixture::putFile(const QString& path, const QByteArray& data) {

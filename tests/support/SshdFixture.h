@@ -4,9 +4,11 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 #include "Peers.h"
 
+class SmallDisk;
 struct SftpConfig;
 
 // A real OpenSSH sshd on 127.0.0.1 and a free high port, with its own
@@ -68,7 +70,6 @@ private:
     bool createAccount();
     void removeAccount();
     void removeStaleAccounts();
-    void unmountTolvarem();
     bool makeHostKey();
     bool launch();
     bool run(const QString& program, const QStringList& args, QByteArray* out = nullptr,
@@ -80,7 +81,7 @@ private:
     QString m_failure;
     QString m_account;
     QString m_password;
-    bool m_tolvaremMounted = false;
+    std::unique_ptr<SmallDisk> m_smallTolvarem;
     int m_port = 0;
 };
 
