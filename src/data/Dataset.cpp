@@ -254,11 +254,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
     requireActive();
     checkBrowse();
     QList<int> idx;
-    for (const QString& f : fields) {
-        const int i = fieldIndex(f);
-        if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(f));
-        idx.append(i);
-    }
+    for (const QString& f : fields) idx.append(requireField(f));
     for (int r = 0; r < m_visible.size(); ++r) {
         const Row& row = m_rows.at(m_visible.at(r));
         bool all = true;
@@ -493,8 +489,7 @@ double Dataset::number(const QString& field) const {
 
 QVariant Dataset::valueAt(int row, const QString& field) const {
     requireActive();
-    const int i = fieldIndex(field);
-    if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(field));
+    const int i = requireField(field);
     if (row < 0 || row >= m_visible.size()) return QVariant();
     if (row == m_current && (m_state == State::Edit)) return m_buffer.value(i);
     return cell(m_rows.at(m_visible.at(row)), i);
@@ -518,8 +513,7 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
     if (m_state != State::Edit && m_state != State::Insert)
         throw Error(QStringLiteral("El conjunto de datos «%1» no está en edición ni en inserción.")
                         .arg(objectName()));
-    const int i = fieldIndex(field);
-    if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(field));
+    const int i = requireField(field);
     m_buffer[i] = coerce(i, value);
 }
 
