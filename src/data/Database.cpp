@@ -391,13 +391,13 @@ char affinityOf(const QString& declared) {
     return 'N';
 }
 
+}  // namespace
+
 QString quotedName(const QString& identifier) {
     QString s = identifier;
     s.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
-
-}  // namespace
 
 Database::TableInfo Database::tableInfo(const QString& anyCase) {
     const auto known = m_tables.constFind(anyCase);

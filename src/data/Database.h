@@ -148,6 +148,10 @@ private:
     QHash<QString, QStringList> m_indexColumns;
 };
 
+// A name (of a table, a column, an index) as SQL text: in double quotes,
+// any quote inside doubled.
+QString quotedName(const QString& identifier);
+
 // Commits on commit(), rolls back when destroyed without it: writes that
 // belong together never land halfway.
 class Transaction {

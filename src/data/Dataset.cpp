@@ -593,12 +593,6 @@ static FieldDef::Type typeOf(const QString& declared) {
     return FieldDef::Text;
 }
 
-static QString quoted(const QString& identifier) {
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
 QList<FieldDef> Table::readFields() {
     if (!database()) throw Error(QStringLiteral("Sin base de datos"));
     // Read once per connection; the same list again lets the dataset keep
@@ -628,11 +622,11 @@ QList<FieldDef> Table::readFields() {
     }
     QStringList cols, marks, sets;
     for (const FieldDef& f : out) {
-        cols.append(quoted(f.name));
+        cols.append(quotedName(f.name));
         marks.append(QStringLiteral("?"));
-        sets.append(quoted(f.name) + QStringLiteral(" = ?"));
+        sets.append(quotedName(f.name) + QStringLiteral(" = ?"));
     }
-    const QString table = quoted(info.name);
+    const QString table = quotedName(info.name);
     m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     m_updateSql =
@@ -646,7 +640,7 @@ QList<FieldDef> Table::readFields() {
 
 QString Table::columnList() const {
     QStringList cols;
-    for (const FieldDef& f : fields()) cols.append(quoted(f.name));
+    for (const FieldDef& f : fields()) cols.append(quotedName(f.name));
     return cols.join(QLatin1Char(','));
 }
 
@@ -655,7 +649,7 @@ QList<Dataset::Row> Table::readRows() {
     // fields() is not set yet on the first open: read them again.
     const QString cols = fields().isEmpty() ? [&] {
         QStringList c;
-        for (const FieldDef& f : readFields()) c.append(quoted(f.name));
+        for (const FieldDef& f : readFields()) c.append(quotedName(f.name));
         return c.join(QLatin1Char(','));
     }()
                                             : columnList();
@@ -670,9 +664,9 @@ QList<Dataset::Row> Table::readRows() {
     QVariantList params;
     for (const Condition& c : m_range) {
         if (c.value.isNull() || !c.value.isValid()) {
-            where.append(quoted(c.field) + QStringLiteral(" IS NULL"));
+            where.append(quotedName(c.field) + QStringLiteral(" IS NULL"));
         } else {
-            where.append(quoted(c.field) + QStringLiteral(" = ?"));
+            where.append(quotedName(c.field) + QStringLiteral(" = ?"));
             params.append(c.value);
         }
     }
@@ -684,10 +678,11 @@ QList<Dataset::Row> Table::readRows() {
     // order they were written.
     QStringList order;
     for (const QString& f : std::as_const(m_orderFields))
-        if (!f.isEmpty()) order.append(quoted(f));  // an expression has no name
+        if (!f.isEmpty()) order.append(quotedName(f));  // an expression has no name
     order.append(QStringLiteral("rowid"));
-    Statement st(*database(), QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY %4")
-                                  .arg(cols, quoted(name), filter, order.join(QLatin1Char(','))));
+    Statement st(*database(),
+                 QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY %4")
+                     .arg(cols, quotedName(name), filter, order.join(QLatin1Char(','))));
     st.bind(params);
     QList<Row> out;
     while (st.step()) {
@@ -887,13 +882,13 @@ void Table::storeUpdate(const Row& before, Row& after) {
 
 void Table::storeDelete(const Row& row) {
     const QString name = database()->tableName(m_table);
-    database()->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(name)),
+    database()->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quotedName(name)),
                      {row.rowid});
 }
 
 void Table::emptyTable() {
     const QString name = database()->tableName(m_table);
-    database()->exec(QStringLiteral("DELETE FROM %1").arg(quoted(name)));
+    database()->exec(QStringLiteral("DELETE FROM %1").arg(quotedName(name)));
     if (active()) refresh();
 }
 
