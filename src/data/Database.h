@@ -128,6 +128,9 @@ private:
     // one of a table of 130 fields costs more than running it.
     sqlite3_stmt* takeStatement(const QString& sql);
     void giveBack(const QString& sql, sqlite3_stmt* statement, quint64 generation);
+    void dropIdle();
+    // Lets go of what was read of the schema (tables, indexes).
+    void forgetSchema();
     void schemaChanged(const QString& sql);
 
     QString m_path;
