@@ -638,21 +638,11 @@ QList<FieldDef> Table::readFields() {
     return out;
 }
 
-QString Table::columnList() const {
-    QStringList cols;
-    for (const FieldDef& f : fields()) cols.append(quotedName(f.name));
-    return cols.join(QLatin1Char(','));
-}
-
 QList<Dataset::Row> Table::readRows() {
     const QString name = database()->tableName(m_table);
-    // fields() is not set yet on the first open: read them again.
-    const QString cols = fields().isEmpty() ? [&] {
-        QStringList c;
-        for (const FieldDef& f : readFields()) c.append(quotedName(f.name));
-        return c.join(QLatin1Char(','));
-    }()
-                                            : columnList();
+    // open() has set the fields before it reads the rows.
+    QStringList cols;
+    for (const FieldDef& f : fields()) cols.append(quotedName(f.name));
     m_orderFields.clear();
     if (!m_index.isEmpty()) {
         m_orderFields = database()->indexColumns(name, m_index);
@@ -680,9 +670,9 @@ QList<Dataset::Row> Table::readRows() {
     for (const QString& f : std::as_const(m_orderFields))
         if (!f.isEmpty()) order.append(quotedName(f));  // an expression has no name
     order.append(QStringLiteral("rowid"));
-    Statement st(*database(),
-                 QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY %4")
-                     .arg(cols, quotedName(name), filter, order.join(QLatin1Char(','))));
+    Statement st(*database(), QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY %4")
+                                  .arg(cols.join(QLatin1Char(',')), quotedName(name), filter,
+                                       order.join(QLatin1Char(','))));
     st.bind(params);
     QList<Row> out;
     while (st.step()) {
