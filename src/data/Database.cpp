@@ -37,14 +37,22 @@ bool changesSchema(const QString& sql) {
 
 }  // namespace
 
-void Database::closeHandle() {
+void Database::dropIdle() {
     for (const auto& list : std::as_const(m_idle))
         for (sqlite3_stmt* st : list) sqlite3_finalize(st);
     m_idle.clear();
     m_idleCount = 0;
+}
+
+void Database::forgetSchema() {
     m_tables.clear();
     ++m_schemaGeneration;
     m_indexColumns.clear();
+}
+
+void Database::closeHandle() {
+    dropIdle();
+    forgetSchema();
     ++m_generation;
     // A statement still running is let go when it ends (sqlite3_close_v2).
     if (m_db) sqlite3_close_v2(m_db);
@@ -74,21 +82,13 @@ void Database::giveBack(const QString& sql, sqlite3_stmt* st, quint64 generation
         sqlite3_finalize(st);
         return;
     }
-    if (m_idleCount >= kMaxIdle) {
-        for (const auto& list : std::as_const(m_idle))
-            for (sqlite3_stmt* kept : list) sqlite3_finalize(kept);
-        m_idle.clear();
-        m_idleCount = 0;
-    }
+    if (m_idleCount >= kMaxIdle) dropIdle();
     m_idle[sql].append(st);
     ++m_idleCount;
 }
 
 void Database::schemaChanged(const QString& sql) {
-    if (!changesSchema(sql)) return;
-    m_tables.clear();
-    ++m_schemaGeneration;
-    m_indexColumns.clear();
+    if (changesSchema(sql)) forgetSchema();
 }
 
 static QString nativePath(const QString& p) { return QDir::toNativeSeparators(p); }
@@ -351,9 +351,7 @@ int Database::exec(const QString& sql, const QVariantList& params) {
 
 void Database::execScript(const QString& sql) {
     const int rc = sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-    m_tables.clear();
-    ++m_schemaGeneration;
-    m_indexColumns.clear();
+    forgetSchema();
     if (rc != SQLITE_OK) raise(rc);
 }
 
@@ -391,13 +389,13 @@ char affinityOf(const QString& declared) {
     return 'N';
 }
 
+}  // namespace
+
 QString quotedName(const QString& identifier) {
     QString s = identifier;
     s.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
-
-}  // namespace
 
 Database::TableInfo Database::tableInfo(const QString& anyCase) {
     const auto known = m_tables.constFind(anyCase);

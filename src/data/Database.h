@@ -128,6 +128,9 @@ private:
     // one of a table of 130 fields costs more than running it.
     sqlite3_stmt* takeStatement(const QString& sql);
     void giveBack(const QString& sql, sqlite3_stmt* statement, quint64 generation);
+    void dropIdle();
+    // Lets go of what was read of the schema (tables, indexes).
+    void forgetSchema();
     void schemaChanged(const QString& sql);
 
     QString m_path;
@@ -147,6 +150,10 @@ private:
     QHash<QString, TableInfo> m_tables;  // by the name as asked for
     QHash<QString, QStringList> m_indexColumns;
 };
+
+// A name (of a table, a column, an index) as SQL text: in double quotes,
+// any quote inside doubled.
+QString quotedName(const QString& identifier);
 
 // Commits on commit(), rolls back when destroyed without it: writes that
 // belong together never land halfway.

@@ -254,11 +254,7 @@ bool Dataset::locate(const QStringList& fields, const QVariantList& values) {
     requireActive();
     checkBrowse();
     QList<int> idx;
-    for (const QString& f : fields) {
-        const int i = fieldIndex(f);
-        if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(f));
-        idx.append(i);
-    }
+    for (const QString& f : fields) idx.append(requireField(f));
     for (int r = 0; r < m_visible.size(); ++r) {
         const Row& row = m_rows.at(m_visible.at(r));
         bool all = true;
@@ -493,8 +489,7 @@ double Dataset::number(const QString& field) const {
 
 QVariant Dataset::valueAt(int row, const QString& field) const {
     requireActive();
-    const int i = fieldIndex(field);
-    if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(field));
+    const int i = requireField(field);
     if (row < 0 || row >= m_visible.size()) return QVariant();
     if (row == m_current && (m_state == State::Edit)) return m_buffer.value(i);
     return cell(m_rows.at(m_visible.at(row)), i);
@@ -518,8 +513,7 @@ void Dataset::setValue(const QString& field, const QVariant& value) {
     if (m_state != State::Edit && m_state != State::Insert)
         throw Error(QStringLiteral("El conjunto de datos «%1» no está en edición ni en inserción.")
                         .arg(objectName()));
-    const int i = fieldIndex(field);
-    if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(field));
+    const int i = requireField(field);
     m_buffer[i] = coerce(i, value);
 }
 
@@ -599,12 +593,6 @@ static FieldDef::Type typeOf(const QString& declared) {
     return FieldDef::Text;
 }
 
-static QString quoted(const QString& identifier) {
-    QString s = identifier;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
 QList<FieldDef> Table::readFields() {
     if (!database()) throw Error(QStringLiteral("Sin base de datos"));
     // Read once per connection; the same list again lets the dataset keep
@@ -634,11 +622,11 @@ QList<FieldDef> Table::readFields() {
     }
     QStringList cols, marks, sets;
     for (const FieldDef& f : out) {
-        cols.append(quoted(f.name));
+        cols.append(quotedName(f.name));
         marks.append(QStringLiteral("?"));
-        sets.append(quoted(f.name) + QStringLiteral(" = ?"));
+        sets.append(quotedName(f.name) + QStringLiteral(" = ?"));
     }
-    const QString table = quoted(info.name);
+    const QString table = quotedName(info.name);
     m_insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     m_updateSql =
@@ -650,21 +638,11 @@ QList<FieldDef> Table::readFields() {
     return out;
 }
 
-QString Table::columnList() const {
-    QStringList cols;
-    for (const FieldDef& f : fields()) cols.append(quoted(f.name));
-    return cols.join(QLatin1Char(','));
-}
-
 QList<Dataset::Row> Table::readRows() {
     const QString name = database()->tableName(m_table);
-    // fields() is not set yet on the first open: read them again.
-    const QString cols = fields().isEmpty() ? [&] {
-        QStringList c;
-        for (const FieldDef& f : readFields()) c.append(quoted(f.name));
-        return c.join(QLatin1Char(','));
-    }()
-                                            : columnList();
+    // open() has set the fields before it reads the rows.
+    QStringList cols;
+    for (const FieldDef& f : fields()) cols.append(quotedName(f.name));
     m_orderFields.clear();
     if (!m_index.isEmpty()) {
         m_orderFields = database()->indexColumns(name, m_index);
@@ -676,9 +654,9 @@ QList<Dataset::Row> Table::readRows() {
     QVariantList params;
     for (const Condition& c : m_range) {
         if (c.value.isNull() || !c.value.isValid()) {
-            where.append(quoted(c.field) + QStringLiteral(" IS NULL"));
+            where.append(quotedName(c.field) + QStringLiteral(" IS NULL"));
         } else {
-            where.append(quoted(c.field) + QStringLiteral(" = ?"));
+            where.append(quotedName(c.field) + QStringLiteral(" = ?"));
             params.append(c.value);
         }
     }
@@ -690,10 +668,11 @@ QList<Dataset::Row> Table::readRows() {
     // order they were written.
     QStringList order;
     for (const QString& f : std::as_const(m_orderFields))
-        if (!f.isEmpty()) order.append(quoted(f));  // an expression has no name
+        if (!f.isEmpty()) order.append(quotedName(f));  // an expression has no name
     order.append(QStringLiteral("rowid"));
     Statement st(*database(), QStringLiteral("SELECT rowid, %1 FROM %2%3 ORDER BY %4")
-                                  .arg(cols, quoted(name), filter, order.join(QLatin1Char(','))));
+                                  .arg(cols.join(QLatin1Char(',')), quotedName(name), filter,
+                                       order.join(QLatin1Char(','))));
     st.bind(params);
     QList<Row> out;
     while (st.step()) {
@@ -893,13 +872,13 @@ void Table::storeUpdate(const Row& before, Row& after) {
 
 void Table::storeDelete(const Row& row) {
     const QString name = database()->tableName(m_table);
-    database()->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoted(name)),
+    database()->exec(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quotedName(name)),
                      {row.rowid});
 }
 
 void Table::emptyTable() {
     const QString name = database()->tableName(m_table);
-    database()->exec(QStringLiteral("DELETE FROM %1").arg(quoted(name)));
+    database()->exec(QStringLiteral("DELETE FROM %1").arg(quotedName(name)));
     if (active()) refresh();
 }
 

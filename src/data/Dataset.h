@@ -273,7 +273,6 @@ private:
     // then it is read back.
     bool storesAsGiven(const Row& row) const;
     void readBack(Row& row);
-    QString columnList() const;
 
     QString m_table;
     QString m_index;

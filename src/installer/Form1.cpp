@@ -21,15 +21,9 @@
 #include "platform/FileLock.h"
 #include "platform/InstanceGuard.h"
 #include "platform/Settings.h"
+#include "platform/Widgets.h"
 
 namespace {
-
-QFont arialBold(int pixels) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    return font;
-}
 
 QString native(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -107,7 +101,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Evalaución Final individualizada (Mayo 2016)"));
     setFixedSize(576, 391);
-    setFont(arialBold(16));
+    setFont(arialFont(16));
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, winColor(16309681));
@@ -117,12 +111,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(88, 8, 401, 49);
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    Label1->setFont(arialBold(19));
+    Label1->setFont(arialFont(19));
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(64, 82, 465, 183);
-    Memo1->setFont(arialBold(11));
+    Memo1->setFont(arialFont(11));
     Memo1->setReadOnly(true);
     Memo1->hide();
 

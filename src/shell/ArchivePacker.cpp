@@ -23,9 +23,9 @@ void reportProgress(zip_t*, double done, void* state) {
     (*progress)(qBound(0, static_cast<int>(done * 100.0), 100));
 }
 
-}  // namespace
-
-QStringList ArchivePacker::removeLeftovers(const QString& archivePath) {
+// Removes the partial archives that killed packs of `archivePath` left beside
+// it; nothing else is touched.
+void removeLeftovers(const QString& archivePath) {
     const QFileInfo archive(archivePath);
     // libzip writes the new archive as "<archive>." + six random letters or
     // digits and renames it over the archive once complete; a pack killed
@@ -34,16 +34,15 @@ QStringList ArchivePacker::removeLeftovers(const QString& archivePath) {
                                           .arg(QRegularExpression::escape(archive.fileName())));
     QDir dir = archive.absoluteDir();
     dir.setFilter(QDir::Files);
-    QStringList removed;
     for (const QString& name : dir.entryList({archive.fileName() + QStringLiteral(".*")})) {
         if (!leftover.match(name).hasMatch()) continue;
         if (!dir.remove(name))
             throw Error(QStringLiteral("No se puede borrar el archivo comprimido incompleto %1.")
                             .arg(QDir::toNativeSeparators(dir.filePath(name))));
-        removed << name;
     }
-    return removed;
 }
+
+}  // namespace
 
 QStringList ArchivePacker::pack(const QString& folder, const QString& mask,
                                 const QString& archivePath, const QString& password,

@@ -21,9 +21,4 @@ public:
     // that were killed midway are removed first.
     static QStringList pack(const QString& folder, const QString& mask, const QString& archivePath,
                             const QString& password, const Progress& progress = {});
-
-    // Removes the partial archives that a killed pack of `archivePath` left
-    // beside it (libzip writes "<archive>.xxxxxx" and renames it at the
-    // end); returns their names. Nothing else is touched.
-    static QStringList removeLeftovers(const QString& archivePath);
 };
