@@ -40,7 +40,7 @@ public:
     // (Settings::inUseLockPath), so that the installer sees that a program
     // has this database open, whatever folder that program runs from.
     void setMarksInUse(bool on) { m_marksInUse = on; }
-    // Keep the raw key derived from the passphrase in the settings file, so
+    // Keep the raw key derived from the passphrase beside the settings, so
     // that the next start opens the file without deriving it again.
     void setRememberKey(bool on) { m_rememberKey = on; }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/Error.h"
 #include "platform/Settings.h"
 
 namespace DatabaseKey {
@@ -42,7 +43,7 @@ Memory& memory() {
     return m;
 }
 
-// The settings entry: salt, check and key, in hexadecimal, joined by colons.
+// The kept entry: salt, check and key, in hexadecimal, joined by colons.
 QByteArray fromEntry(const QString& entry, const QByteArray& salt, const QByteArray& passphrase) {
     const QList<QByteArray> parts = entry.toLatin1().split(':');
     if (parts.size() != 3) return {};
@@ -86,7 +87,16 @@ QByteArray known(const QByteArray& salt, const QByteArray& passphrase, bool from
         if (it != m.keys.cend()) return it->key;
     }
     if (!fromSettings) return {};
-    const QByteArray key = fromEntry(Settings::value(Settings::kDatabaseRawKey), salt, passphrase);
+    QByteArray key = fromEntry(Settings::keptValue(Settings::kDatabaseRawKey), salt, passphrase);
+    if (key.isEmpty()) {
+        // Earlier versions kept it in the settings file itself: still good
+        // for the file it was derived for, though never written there again.
+        try {
+            key = fromEntry(Settings::value(Settings::kDatabaseRawKey), salt, passphrase);
+        } catch (const Error&) {
+            // The settings file's own error is reported where its values are needed.
+        }
+    }
     if (!key.isEmpty()) {
         Memory& m = memory();
         std::lock_guard<std::mutex> guard(m.lock);
@@ -108,10 +118,10 @@ void remember(const QByteArray& salt, const QByteArray& passphrase, const QByteA
         kept.inSettings = true;
     }
     const QString entry = QString::fromLatin1(salt.toHex() + ':' + c.toHex() + ':' + key.toHex());
-    if (Settings::value(Settings::kDatabaseRawKey) != entry)
-        // A settings file that cannot be written only costs the derivation
-        // at the next start.
-        Settings::setValue(Settings::kDatabaseRawKey, entry);
+    if (Settings::keptValue(Settings::kDatabaseRawKey) != entry)
+        // A file that cannot be written only costs the derivation at the
+        // next start.
+        Settings::keepValue(Settings::kDatabaseRawKey, entry);
 }
 
 int derivations() { return derived; }

@@ -27,11 +27,12 @@ bool isRawKeyText(const QByteArray& passphrase);
 QByteArray rawKeyText(const QByteArray& key);
 
 // A key derived earlier for this salt and passphrase: from this process's
-// memory, else, when fromSettings, from the settings file. Empty when none.
+// memory, else, when fromSettings, from the program's own file beside the
+// settings (Settings::keptValue). Empty when none.
 QByteArray known(const QByteArray& salt, const QByteArray& passphrase, bool fromSettings);
 
 // Keeps a key that opened the file in memory and, when toSettings, in the
-// settings file beside the passphrase, for the next start. Cheap when it is
+// program's own file beside the settings, for the next start. Cheap when it is
 // kept there already.
 void remember(const QByteArray& salt, const QByteArray& passphrase, const QByteArray& key,
               bool toSettings);

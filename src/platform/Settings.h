@@ -1,19 +1,21 @@
 #pragma once
 
-#include <QSettings>
+#include <QHash>
 #include <QString>
-#include <memory>
+#include <optional>
 
 // The settings file tolvaner.ini: found through TOLVANER_CONFIG, else in the
 // user's configuration folder. Secrets live only here, never in the code.
+// The program reads it and never writes it; what it keeps for itself goes
+// into a file of its own beside it (keptFilePath).
 namespace Settings {
 
 // Keys of the settings file.
 inline constexpr const char* kInstallDir = "paths/install";
 inline constexpr const char* kStagingDir = "paths/staging";
 inline constexpr const char* kDatabaseKey = "database/key";
-// The raw key derived from the database key for the installed file (written
-// by the program; see DatabaseKey).
+// The raw key derived from the database key for the installed file (kept by
+// the program in its own file; see DatabaseKey).
 inline constexpr const char* kDatabaseRawKey = "database/rawkey";
 inline constexpr const char* kArchivePassword = "archive/password";
 inline constexpr const char* kSftpHost = "sftp/host";
@@ -34,26 +36,42 @@ inline constexpr const char* kDatabaseFileName = "tolvdb.ABS";
 // Path of the settings file in use.
 QString filePath();
 
-// A fresh view of the settings file (re-read on every call, so that a test
-// or the set-up can change the file while the program runs).
-std::unique_ptr<QSettings> open();
+// The values of a file in the settings' syntax (the README states it), by
+// "section/key". A missing file holds none. A line that is neither a section,
+// a value, a comment nor blank, or a file that cannot be read, is an Error
+// naming the file and the line, never the line's text (it may hold a secret).
+QHash<QString, QString> readFile(const QString& path);
 
+// A value of the settings file, read afresh at every call (so that a test or
+// the set-up can change the file while the program runs); nullopt when the
+// key is not there. Throws Error when the file cannot be read.
+std::optional<QString> find(const char* key);
 QString value(const char* key, const QString& fallback = {});
-
-// Writes one value into the settings file, which stays readable by its owner
-// only. False when the file cannot be written.
-bool setValue(const char* key, const QString& value);
 
 // A secret: throws Error naming the key (never the value) when it is unset.
 QString secret(const char* key);
 
+// A whole number: fallback when the key is not there; anything but a whole
+// number from min to max is an Error naming the key.
+int number(const char* key, int fallback, int min, int max);
+
 // Installation folder ("C:/tolvadir" on Windows, the user's data folder
 // elsewhere), staging folder ("C:/Trasvadel" on Windows), the database file
 // and the SSH key storage folder "temp" inside the installation folder.
+// A folder setting that is empty or not a full path is an Error naming the key.
 QString installDir();
 QString stagingDir();
 QString databasePath();
 QString keyStorageDir();
+
+// The program's own file beside the settings file, tolvaner.keys, readable
+// by its owner only: what the program keeps for itself between runs.
+QString keptFilePath();
+// A value kept there; empty when there is none or the file cannot be read.
+QString keptValue(const char* key);
+// Keeps a value there, replacing the file at once as a whole. False when it
+// cannot be written.
+bool keepValue(const char* key, const QString& value);
 
 // The file beside a database on which every program that has that database
 // open holds a shared lock: the installer replaces the database only while

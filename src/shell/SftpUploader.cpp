@@ -54,11 +54,8 @@ SftpConfig SftpConfig::fromSettings() {
     c.host = Settings::secret(Settings::kSftpHost);
     c.user = Settings::secret(Settings::kSftpUser);
     c.password = Settings::secret(Settings::kSftpPassword);
-    bool ok = false;
-    const int port = Settings::value(Settings::kSftpPort).toInt(&ok);
-    if (ok && port > 0 && port < 65536) c.port = port;
-    const int timeout = Settings::value(Settings::kSftpTimeout).toInt(&ok);
-    if (ok && timeout > 0) c.timeoutSeconds = timeout;
+    c.port = Settings::number(Settings::kSftpPort, c.port, 1, 65535);
+    c.timeoutSeconds = Settings::number(Settings::kSftpTimeout, c.timeoutSeconds, 1, 3600);
     c.pinnedKey = Settings::value(Settings::kSftpHostKey).trimmed();
     c.knownHostsFile = Settings::keyStorageDir() + QStringLiteral("/known_hosts");
     return c;

@@ -46,8 +46,9 @@ struct SftpConfig {
     // base64 text); when set it alone decides which key is accepted.
     QString pinnedKey;
 
-    // From the settings file; throws Error naming a missing key (never a
-    // value). The known-hosts file lives in the key storage folder.
+    // From the settings file; throws Error naming a missing key, or a port
+    // or time-out that is not a whole number in range (never a value). The
+    // known-hosts file lives in the key storage folder.
     static SftpConfig fromSettings();
 };
 

@@ -38,7 +38,7 @@ int pupilsWithPassphrase(const QString& path, const QString& passphrase) {
     return n;
 }
 
-QString keptKey() { return Settings::value(Settings::kDatabaseRawKey); }
+QString keptKey() { return Settings::keptValue(Settings::kDatabaseRawKey); }
 
 }  // namespace
 
@@ -237,11 +237,18 @@ void TestData::engineFailuresAreToldInSpanish() {
 }
 
 // The engine's slow derivation of the key from the passphrase runs once for
-// a file; later starts and reconnects open it with the key kept beside the
-// passphrase. The file keeps its salt and passphrase, also after writes and
+// a file; later starts and reconnects open it with the key kept in the
+// program's own file beside the settings, which stay as the administrator
+// wrote them. The file keeps its salt and passphrase, also after writes and
 // compaction.
 void TestData::keyIsDerivedOnceAndTheFileStaysAsTheAuthorityReadsIt() {
     TestEnv env(TestEnv::NoDataModule);
+    {
+        QFile ini(env.configPath());
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write("\n; written by the administrator\n[escuela]\noptions = a;b,c\n");
+    }
+    const QByteArray settings = readFile(env.configPath());
     const QByteArray salt = DatabaseKey::fileSalt(env.databasePath());
     QCOMPARE(salt.size(), DatabaseKey::kSaltSize);
     DatabaseKey::forgetInMemory();
@@ -250,8 +257,8 @@ void TestData::keyIsDerivedOnceAndTheFileStaysAsTheAuthorityReadsIt() {
     QCOMPARE(DatabaseKey::derivations(), before + 1);
     QVERIFY(!keptKey().isEmpty());
     QVERIFY(!keptKey().contains(env.key()));
-    QCOMPARE(QFile::permissions(env.configPath()) & 0x0077, QFileDevice::Permissions());
-    QCOMPARE(Settings::value(Settings::kDatabaseKey), env.key());
+    QCOMPARE(QFile::permissions(Settings::keptFilePath()) & 0x0077, QFileDevice::Permissions());
+    QCOMPARE(readFile(env.configPath()), settings);
 
     // A new start of the program, then its reconnects and compaction.
     DatabaseKey::forgetInMemory();
@@ -281,6 +288,8 @@ void TestData::keptKeyNeverOpensWithAnotherPassphrase_data() {
     QTest::newRow("kept for another file") << "other" << true << true;
     QTest::newRow("kept key spoilt") << "spoilt" << true << true;
     QTest::newRow("kept for this file") << "this" << true << false;
+    // Where earlier versions kept it: in the settings file itself.
+    QTest::newRow("kept in the settings file") << "settings" << true << false;
 }
 
 void TestData::keptKeyNeverOpensWithAnotherPassphrase() {
@@ -299,8 +308,12 @@ void TestData::keptKeyNeverOpensWithAnotherPassphrase() {
     if (kept == "spoilt") {
         QStringList parts = keptKey().split(':');
         parts.last() = QString(64, QLatin1Char('0'));
-        env.setSetting(Settings::kDatabaseRawKey, parts.join(':'));
+        QVERIFY(Settings::keepValue(Settings::kDatabaseRawKey, parts.join(':')));
+    } else if (kept == "settings") {
+        env.setSetting(Settings::kDatabaseRawKey, keptKey());
+        QVERIFY(QFile::remove(Settings::keptFilePath()));
     }
+    const QByteArray settings = readFile(env.configPath());
     const QByteArray before = readFile(env.databasePath());
     DatabaseKey::forgetInMemory();
     const int derived = DatabaseKey::derivations();
@@ -316,8 +329,11 @@ void TestData::keptKeyNeverOpensWithAnotherPassphrase() {
     QCOMPARE(DatabaseKey::derivations(), derived + (derives ? 1 : 0));
     if (rightPassphrase) {
         QVERIFY2(message.isEmpty(), qPrintable(message));
-        // The key kept now is the one of this file.
-        QCOMPARE(keptKey().section(':', 0, 0),
+        // The key kept now is the one of this file; one kept in the settings
+        // file is read there, never written anew.
+        const QString keptNow =
+            kept == "settings" ? Settings::value(Settings::kDatabaseRawKey) : keptKey();
+        QCOMPARE(keptNow.section(':', 0, 0),
                  QString(DatabaseKey::fileSalt(env.databasePath()).toHex()));
         DatabaseKey::forgetInMemory();
         TDMdatos again(env.databasePath(), env.key());
@@ -333,6 +349,7 @@ void TestData::keptKeyNeverOpensWithAnotherPassphrase() {
         QVERIFY(!message.contains(passphrase) && !message.contains(env.key()));
     }
     QCOMPARE(readFile(env.databasePath()), before);
+    QCOMPARE(readFile(env.configPath()), settings);
 }
 
 void TestData::missingIndexesAreMadeAtOpen_data() {

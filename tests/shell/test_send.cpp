@@ -263,6 +263,18 @@ void TestSend::configFromSettings() {
     QCOMPARE(c.timeoutSeconds, 5);
     QCOMPARE(c.pinnedKey, QString("SHA256:abc"));
 
+    // A wrong port or time-out is refused, never taken for the default.
+    for (const char* key : {Settings::kSftpPort, Settings::kSftpTimeout}) {
+        env.setSetting(key, "abc");
+        try {
+            SftpConfig::fromSettings();
+            QFAIL(qPrintable(QString("%1=abc must be refused").arg(key)));
+        } catch (const Error& e) {
+            QVERIFY2(e.message().contains(QString("«%1»").arg(key)), qPrintable(e.message()));
+        }
+        env.setSetting(key, 7);
+    }
+
     env.setSetting(Settings::kSftpPassword, "");
     try {
         SftpConfig::fromSettings();
