@@ -19,6 +19,7 @@
 #include "platform/Colors.h"
 #include "platform/Error.h"
 #include "platform/FileLock.h"
+#include "platform/Files.h"
 #include "platform/InstanceGuard.h"
 #include "platform/Settings.h"
 #include "platform/Widgets.h"
@@ -126,8 +127,25 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         move(frame.topLeft());
     }
 
-    m_installDir = Settings::installDir();
-    m_stagingDir = Settings::stagingDir();
+    // The staging folder is the one the main program deletes once it has
+    // started: a setting that would make it delete what it must keep is
+    // refused here already.
+    try {
+        m_installDir = Settings::installDir();
+        m_stagingDir = Settings::stagingDir();
+        const QString why = Files::whyNotDeletable(
+            m_stagingDir, m_installDir,
+            {{Settings::filePath(), QStringLiteral("el archivo de configuración")}});
+        if (!why.isEmpty())
+            m_refusal =
+                QStringLiteral(
+                    "NO se puede instalar desde la carpeta %1: %2. Corrija el "
+                    "valor «%3» del archivo de configuración %4.")
+                    .arg(native(m_stagingDir), why, QString::fromLatin1(Settings::kStagingDir),
+                         native(Settings::filePath()));
+    } catch (const Error& e) {
+        m_refusal = QStringLiteral("NO se puede instalar: ") + e.message();
+    }
 }
 
 QString TForm1::programFileName(const QString& base) {
@@ -181,6 +199,10 @@ void TForm1::saberpathycodigo() {
     QCoreApplication::processEvents();
     Memo1->show();
     Memo1->clear();
+    if (!m_refusal.isEmpty()) {
+        fail(m_refusal);
+        return;
+    }
     const QString shown = native(m_installDir);
     if (QFileInfo(m_installDir).isDir())
         addLine(QStringLiteral("Ya existe el directorio: ") + shown);
@@ -284,12 +306,14 @@ void TForm1::copyProgramFile(const QString& fileName) {
 }
 
 void TForm1::ARRANCA() {
-    const QStringList tables{QString::fromLatin1(Settings::kDatabaseFileName)};
-    for (const QString& entry : tables) copyTable(entry);
+    if (m_refusal.isEmpty()) {
+        const QStringList tables{QString::fromLatin1(Settings::kDatabaseFileName)};
+        for (const QString& entry : tables) copyTable(entry);
 
-    copyProgramFile(programFileName(QStringLiteral("Tolvaner")));
-    copyProgramFile(QStringLiteral("midas.dll"));
-    copyProgramFile(programFileName(QStringLiteral("interno")));
+        copyProgramFile(programFileName(QStringLiteral("Tolvaner")));
+        copyProgramFile(QStringLiteral("midas.dll"));
+        copyProgramFile(programFileName(QStringLiteral("interno")));
+    }
 
     QCoreApplication::processEvents();
     m_working = false;

@@ -47,6 +47,8 @@ private:
 
     QString m_installDir;
     QString m_stagingDir;
+    // Why the settings allow no installation at all; empty when they do.
+    QString m_refusal;
     bool m_started = false;
     bool m_working = false;
     bool m_failed = false;

@@ -33,31 +33,42 @@ static QString canonicalOrClean(const QString& path) {
     return c.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : c;
 }
 
-bool isDeletableFolder(const QString& folder, const QString& installDir) {
-    if (folder.trimmed().isEmpty() || QDir::isRelativePath(folder)) return false;
+QString whyNotDeletable(const QString& folder, const QString& installDir,
+                        const QList<KeptFile>& keep) {
+    if (folder.trimmed().isEmpty()) return QStringLiteral("el valor está vacío");
+    if (QDir::isRelativePath(folder)) return QStringLiteral("no es una ruta completa");
     const QString target = canonicalOrClean(folder);
-    if (QDir(target).isRoot()) return false;
+    if (QDir(target).isRoot()) return QStringLiteral("es la carpeta raíz");
     for (const QFileInfo& drive : QDir::drives())
         if (target.compare(canonicalOrClean(drive.absoluteFilePath()), Qt::CaseInsensitive) == 0)
-            return false;
-    const auto same = [](const QString& a, const QString& b) {
+            return QStringLiteral("es la carpeta raíz");
 #ifdef Q_OS_WIN
-        return a.compare(b, Qt::CaseInsensitive) == 0;
+    const Qt::CaseSensitivity names = Qt::CaseInsensitive;
 #else
-        return a == b;
+    const Qt::CaseSensitivity names = Qt::CaseSensitive;
 #endif
-    };
-    if (same(target, canonicalOrClean(QDir::homePath()))) return false;
-    const QString install = canonicalOrClean(installDir);
-    if (same(target, install)) return false;
-    // A folder that contains the installation folder.
     const QString prefix = target.endsWith(QLatin1Char('/')) ? target : target + QLatin1Char('/');
-#ifdef Q_OS_WIN
-    if (install.startsWith(prefix, Qt::CaseInsensitive)) return false;
-#else
-    if (install.startsWith(prefix)) return false;
-#endif
-    return true;
+    const auto isOrHolds = [&](const QString& path) {
+        const QString p = canonicalOrClean(path);
+        return p.compare(target, names) == 0 || p.startsWith(prefix, names);
+    };
+    if (target.compare(canonicalOrClean(QDir::homePath()), names) == 0)
+        return QStringLiteral("es la carpeta personal del usuario");
+    const QString install = canonicalOrClean(installDir);
+    if (install.compare(target, names) == 0) return QStringLiteral("es la carpeta de instalación");
+    if (isOrHolds(install)) return QStringLiteral("contiene la carpeta de instalación");
+    for (const KeptFile& file : keep)
+        if (!file.path.isEmpty() && isOrHolds(file.path))
+            return (canonicalOrClean(file.path).compare(target, names) == 0
+                        ? QStringLiteral("es ")
+                        : QStringLiteral("contiene ")) +
+                   file.what;
+    return {};
+}
+
+bool isDeletableFolder(const QString& folder, const QString& installDir,
+                       const QList<KeptFile>& keep) {
+    return whyNotDeletable(folder, installDir, keep).isEmpty();
 }
 
 QString programFileName(const QString& baseName) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // File and folder helpers standing in for the shell's operations.
@@ -10,10 +11,21 @@ namespace Files {
 // non-zero code; never throws.
 int XDelete(const QString& path);
 
-// Whether a folder may be deleted with its contents: it must be set and
-// absolute, and be neither the root, the home folder, the installation folder
-// nor a folder that contains it.
-bool isDeletableFolder(const QString& folder, const QString& installDir);
+// A file that a folder to be deleted must not be nor hold, and what the
+// user calls it ("el archivo de configuración").
+struct KeptFile {
+    QString path;
+    QString what;
+};
+
+// Why a folder may not be deleted with its contents, in words for the user;
+// empty when it may. It must be set and absolute, and be neither the root,
+// the home folder, the installation folder, a folder that contains it, nor
+// one of the files given or a folder that holds one.
+QString whyNotDeletable(const QString& folder, const QString& installDir,
+                        const QList<KeptFile>& keep = {});
+bool isDeletableFolder(const QString& folder, const QString& installDir,
+                       const QList<KeptFile>& keep = {});
 
 // The program's own file name on this platform ("interno" -> "interno.exe" on
 // Windows).

@@ -256,12 +256,25 @@ void TFrmPrincipal::FormCreate() {
 }
 
 void TFrmPrincipal::FormShow() {
+    // An empty or relative setting is an error here, which the error box
+    // shows; the program goes on without deleting anything.
     const QString staging = Settings::stagingDir();
-    if (!QFileInfo(staging).isDir()) return;
+    if (!QFileInfo::exists(staging)) return;
     // Only a folder that can safely go is ever deleted.
-    if (!Files::isDeletableFolder(Settings::value(Settings::kStagingDir, staging),
-                                  Settings::installDir()))
+    const QString why = Files::whyNotDeletable(
+        staging, Settings::installDir(),
+        {{Settings::filePath(), QStringLiteral("el archivo de configuración")},
+         {QCoreApplication::applicationFilePath(), QStringLiteral("el programa Tolvaner")}});
+    if (!why.isEmpty()) {
+        Dialogs::errorBox(QStringLiteral("No se ha borrado la carpeta temporal de instalación %1: "
+                                         "%2. Corrija el valor «%3» del archivo de configuración "
+                                         "%4.")
+                              .arg(QDir::toNativeSeparators(staging), why,
+                                   QString::fromLatin1(Settings::kStagingDir),
+                                   QDir::toNativeSeparators(Settings::filePath())));
         return;
+    }
+    if (!QFileInfo(staging).isDir()) return;
     Files::XDelete(staging + QStringLiteral("/*.*"));
     Files::XDelete(staging);
 }

@@ -417,6 +417,75 @@ private slots:
         QCOMPARE(readFile(db), readFile(m_stage + "/tolvdb.ABS"));
     }
 
+    void wrongSettingsAreRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("says");  // the memo's first line, or its beginning
+        QTest::newRow("staging folder holding the settings file")
+            << "settings"
+            << "contiene el archivo de configuración. Corrija el valor";
+        QTest::newRow("staging folder is the installation folder")
+            << "install"
+            << "es la carpeta de instalación. Corrija el valor";
+        QTest::newRow("staging folder holding the installation folder")
+            << "parent"
+            << "contiene la carpeta de instalación. Corrija el valor";
+        QTest::newRow("empty installation folder")
+            << "empty"
+            << "NO se puede instalar: Falta la carpeta «paths/install»";
+        QTest::newRow("relative installation folder")
+            << "relative"
+            << "NO se puede instalar: La carpeta «paths/install»";
+        QTest::newRow("line that is no setting") << "line"
+                                                 << "NO se puede instalar: Error en la línea";
+    }
+
+    // Settings that would make the main program delete what it must keep,
+    // or that name no real folder, install nothing, say why, and leave every
+    // folder as it was.
+    void wrongSettingsAreRefused() {
+        QFETCH(QString, kind);
+        QFETCH(QString, says);
+        writeFile(m_stage + "/tolvdb.ABS", "new database");
+        writeFile(m_stage + "/midas.dll", "new midas");
+        if (kind == "settings") {
+            m_config = m_stage + "/tolvaner.ini";
+            setPaths(m_inst);
+        } else if (kind == "install" || kind == "parent") {
+            m_stage = kind == "install" ? m_inst : m_tmp->path();
+            setPaths(m_inst);
+            QVERIFY(QDir().mkpath(m_inst));
+            writeFile(m_inst + "/tolvdb.ABS", "installed database");
+        } else if (kind == "empty" || kind == "relative") {
+            QSettings(m_config, QSettings::IniFormat)
+                .setValue(Settings::kInstallDir, kind == "empty" ? "" : "tolvadir");
+        } else {
+            QFile ini(m_config);
+            QVERIFY(ini.open(QIODevice::Append));
+            ini.write("secretoabc\n");
+        }
+        const QMap<QString, QByteArray> staged = contents(m_stage);
+        const QStringList tmp =
+            QDir(m_tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QByteArray settings = readFile(m_config);
+
+        const QStringList out = runFailing();
+        QCOMPARE(out.size(), 2);
+        if (says.startsWith("NO se puede instalar:"))
+            QVERIFY2(out[0].startsWith(says), qPrintable(out[0]));
+        else
+            QCOMPARE(out[0], "NO se puede instalar desde la carpeta " + nat(m_stage) + ": " + says +
+                                 " «paths/staging» del archivo de configuración " + nat(m_config) +
+                                 ".");
+        QVERIFY2(out[0].contains(nat(m_config)), qPrintable(out[0]));
+        QVERIFY(!out[0].contains("secretoabc"));
+        QCOMPARE(out[1], m_finalFailureLine);
+        QCOMPARE(contents(m_stage), staged);
+        QCOMPARE(QDir(m_tmp->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), tmp);
+        QCOMPARE(readFile(m_config), settings);
+        if (QFileInfo::exists(m_inst + "/tolvdb.ABS"))
+            QCOMPARE(readFile(m_inst + "/tolvdb.ABS"), QByteArray("installed database"));
+    }
+
     void cleanup() { qunsetenv("TOLVANER_CONFIG"); }
 };
 

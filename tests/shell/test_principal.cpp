@@ -19,6 +19,7 @@
 #include "support/Pixels.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -47,19 +48,37 @@ QProcessEnvironment programEnv(const TestEnv& env) {
     return pe;
 }
 
-// Runs the program, which must end at start-up with a failing status and
-// without showing its window; err receives what it wrote to its error output.
-void failedStartUp(const TestEnv& env, const QString& program, QString* err) {
+// Runs the program until it ends, which it does at start-up or once its
+// window is shown (it then says "shown"); err receives what it wrote to its
+// error output.
+struct StartUp {
+    bool ended = false;
+    int exitCode = -1;
+    bool shown = false;
+    QString err;
+};
+StartUp startUp(const TestEnv& env, const QString& program) {
     QProcess p;
     auto pe = programEnv(env);
-    // Were the main window shown, the program would say so and end.
     pe.insert("TOLVANER_EXIT_WHEN_SHOWN", "1");
     p.setProcessEnvironment(pe);
     p.start(program);
-    QVERIFY(p.waitForFinished(30000));
-    QVERIFY(p.exitCode() != 0);
-    QVERIFY(!p.readAllStandardOutput().contains("shown"));
-    *err = QString::fromUtf8(p.readAllStandardError());
+    StartUp r;
+    r.ended = p.waitForFinished(30000);
+    r.exitCode = p.exitCode();
+    r.shown = p.readAllStandardOutput().contains("shown");
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Runs the program, which must end at start-up with a failing status and
+// without showing its window; err receives what it wrote to its error output.
+void failedStartUp(const TestEnv& env, const QString& program, QString* err) {
+    const StartUp r = startUp(env, program);
+    QVERIFY(r.ended);
+    QVERIFY(r.exitCode != 0);
+    QVERIFY(!r.shown);
+    *err = r.err;
 }
 
 }  // namespace
@@ -73,6 +92,9 @@ private slots:
     void stagingFolderIsRemovedWhenFirstShown();
     void unsafeStagingFolderIsNeverDeleted_data();
     void unsafeStagingFolderIsNeverDeleted();
+    void stagingFolderHoldingTheProgramIsKept();
+    void wrongSettingsEndStartUp_data();
+    void wrongSettingsEndStartUp();
     void activationReconnectsAndClosesPupilQueries();
     void verDatosCompactsAndReconnects();
     void informes3DoesNothing();
@@ -183,36 +205,122 @@ void TestPrincipal::stagingFolderIsRemovedWhenFirstShown() {
 
 void TestPrincipal::unsafeStagingFolderIsNeverDeleted_data() {
     QTest::addColumn<QString>("which");
-    QTest::newRow("root") << "root";
-    QTest::newRow("home") << "home";
-    QTest::newRow("installation folder") << "install";
-    QTest::newRow("folder holding the installation") << "parent";
-    QTest::newRow("relative path") << "relative";
-    QTest::newRow("empty") << "empty";
+    QTest::addColumn<QString>("why");  // what the message says of the folder
+    QTest::newRow("root") << "root"
+                          << "es la carpeta raíz";
+    QTest::newRow("home") << "home"
+                          << "es la carpeta personal del usuario";
+    QTest::newRow("installation folder") << "install"
+                                         << "es la carpeta de instalación";
+    QTest::newRow("folder holding the installation") << "parent"
+                                                     << "contiene la carpeta de instalación";
+    QTest::newRow("folder holding the settings file") << "settings"
+                                                      << "contiene el archivo de configuración";
+    QTest::newRow("the settings file itself") << "settingsfile"
+                                              << "es el archivo de configuración";
+    QTest::newRow("relative path") << "relative"
+                                   << "no es una ruta completa";
+    QTest::newRow("empty") << "empty"
+                           << "el valor está vacío";
 }
 
+// A staging folder whose deletion would take what must stay is left whole,
+// and the program says why, naming the setting; it goes on all the same.
 void TestPrincipal::unsafeStagingFolderIsNeverDeleted() {
     QFETCH(QString, which);
+    QFETCH(QString, why);
     TestEnv env;
-    const QMap<QString, QString> folders{{"root", QDir::rootPath()},    {"home", QDir::homePath()},
-                                         {"install", env.installDir()}, {"parent", env.root()},
-                                         {"relative", "tolvadir"},      {"empty", ""}};
+    // The settings in a folder of their own, beside the installation.
+    const QString settings = env.root() + "/conf/tolvaner.ini";
+    QVERIFY(QDir().mkpath(env.root() + "/conf"));
+    QVERIFY(QFile::copy(env.configPath(), settings));
+    qputenv("TOLVANER_CONFIG", QFile::encodeName(settings));
+    const QMap<QString, QString> folders{
+        {"root", QDir::rootPath()},         {"home", QDir::homePath()},
+        {"install", env.installDir()},      {"parent", env.root()},
+        {"settings", env.root() + "/conf"}, {"settingsfile", settings},
+        {"relative", "tolvadir"},           {"empty", ""}};
     const QString staging = folders.value(which);
-    QVERIFY(!Files::isDeletableFolder(staging, env.installDir()));
-    if (which == "install" || which == "parent" || which == "relative") {
-        // These exist (the relative one below the working folder): showing the
-        // window must leave them whole.
-        const QString old = QDir::currentPath();
-        QDir::setCurrent(env.root());
-        env.setSetting(Settings::kStagingDir, staging);
-        {
-            TFrmPrincipal w;
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
-        }
-        QDir::setCurrent(old);
-        QVERIFY(QFile::exists(env.databasePath()));
+    QVERIFY(!Files::isDeletableFolder(staging, env.installDir(),
+                                      {{settings, "el archivo de configuración"}}));
+    // The root and the home folder are not put to the test of a real window.
+    if (which == "root" || which == "home") return;
+    QSettings(settings, QSettings::IniFormat).setValue(Settings::kStagingDir, staging);
+    const QByteArray settingsBefore = TestFiles::readFile(settings);
+    // The relative one exists below the working folder.
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(env.root());
+    {
+        TFrmPrincipal w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
+    QDir::setCurrent(old);
+    QVERIFY(QFile::exists(env.databasePath()));
+    QCOMPARE(TestFiles::readFile(settings), settingsBefore);
+    const auto shown = ScriptedDialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
+    QVERIFY2(shown.at(0).text.contains("«paths/staging»") && shown.at(0).text.contains(why) &&
+                 shown.at(0).text.contains(QDir::toNativeSeparators(settings)),
+             qPrintable(shown.at(0).text));
+}
+
+// The program started from the staging folder keeps its own file: it says
+// so, and its window opens.
+void TestPrincipal::stagingFolderHoldingTheProgramIsKept() {
+    TestEnv env(TestEnv::NoDataModule);
+    const QString program = copyProgram(env.stagingDir());
+    touch(env.stagingDir() + "/tolvdb.ABS");
+    const StartUp r = startUp(env, program);
+    QVERIFY(r.ended);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.shown);
+    QVERIFY2(r.err.contains("Tolvaner|No se ha borrado la carpeta temporal de instalación " +
+                            QDir::toNativeSeparators(env.stagingDir()) +
+                            ": contiene el programa Tolvaner. Corrija el valor «paths/staging»"),
+             qPrintable(r.err));
+    QVERIFY(QFile::exists(program));
+    QVERIFY(QFile::exists(env.stagingDir() + "/tolvdb.ABS"));
+}
+
+void TestPrincipal::wrongSettingsEndStartUp_data() {
+    QTest::addColumn<QByteArray>("line");  // in place of the installation folder's line
+    QTest::addColumn<QString>("says");     // %1: that line's number
+    QTest::newRow("empty installation folder")
+        << QByteArray("install=")
+        << "Falta la carpeta «paths/install» en el archivo de configuración";
+    QTest::newRow("relative installation folder")
+        << QByteArray("install=tolvadir")
+        << "La carpeta «paths/install» del archivo de configuración";
+    QTest::newRow("line that is no setting")
+        << QByteArray("secretoabc") << "Error en la línea %1 del archivo de configuración";
+}
+
+// A wrong installation folder or a line that means nothing stops the
+// program before its window, with an error that says where, and nothing is
+// written where the folder would have pointed.
+void TestPrincipal::wrongSettingsEndStartUp() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, says);
+    TestEnv env(TestEnv::NoDataModule);
+    QByteArray ini = TestFiles::readFile(env.configPath());
+    const qsizetype at = ini.indexOf("\ninstall=") + 1;
+    QVERIFY(at > 0);
+    const int lineNumber = int(ini.left(at).count('\n')) + 1;
+    ini.replace(at, ini.indexOf('\n', at) - at, line);
+    TestFiles::writeFile(env.configPath(), ini);
+    const QStringList before = QDir(env.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QString err;
+    failedStartUp(env, copyProgram(env.root() + "/prog"), &err);
+    if (QTest::currentTestFailed()) return;
+    if (says.contains("%1")) says = says.arg(lineNumber);
+    QVERIFY2(err.contains("Tolvaner|" + says), qPrintable(err));
+    QVERIFY2(err.contains(QDir::toNativeSeparators(env.configPath())), qPrintable(err));
+    QVERIFY(!err.contains("secretoabc"));
+    QStringList after = QDir(env.root()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    after.removeOne("prog");
+    QCOMPARE(after, before);
 }
 
 void TestPrincipal::activationReconnectsAndClosesPupilQueries() {
