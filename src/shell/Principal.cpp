@@ -14,6 +14,7 @@
 #include "grading/Cali00.h"
 #include "grading/Cali00Setup.h"
 #include "platform/Colors.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/Guard.h"
 #include "platform/Settings.h"
@@ -453,6 +454,10 @@ QString TFrmPrincipal::conexionftpNEW() {
 
 void TFrmPrincipal::Enviofinal(const QString& codigo) {
     auto* db = DMdatos->BDID;
+    // Closing the database for packing lets go of its in-use lock: this one
+    // keeps the installer from replacing the file until the send has ended.
+    FileLock inUse(Settings::inUseLockPath(db->path()));
+    inUse.lock(false, FileLock::Mode::Shared);
     db->disconnect();
     const QString archive = Send::archivePath(archiveFolder(), codigo);
     if (QFile::exists(archive)) QFile::remove(archive);

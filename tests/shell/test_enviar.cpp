@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "data/Datos.h"
+#include "data/DeliveredDatabase.h"
 #include "platform/Dialogs.h"
 #include "platform/Settings.h"
 #include "shell/Principal.h"
@@ -13,6 +14,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SshdFixture.h"
 #include "support/TestEnv.h"
+#include "support/TestFiles.h"
 
 class TestEnviar : public QObject {
     Q_OBJECT
@@ -30,6 +32,7 @@ private slots:
     void packingFailureRestoresTheWindow();
     void damagedDatabaseIsNotSent_data();
     void damagedDatabaseIsNotSent();
+    void installerIsRefusedWhileSending();
 
 private:
     void configure(TestEnv& env, const QString& password = {});
@@ -377,6 +380,78 @@ void TestEnviar::damagedDatabaseIsNotSent() {
     QVERIFY(db->connected());
     QVERIFY(w.ToolBar1->isEnabled());
     QVERIFY(w.Lavison->isHidden());
+}
+
+// Runs the installer to its end, or until it says that the installation
+// has not been completed (its window then stays open, and it is ended here);
+// returns its lines.
+static QStringList runInstaller(const TestEnv& env) {
+    QProcess p;
+    auto pe = QProcessEnvironment::systemEnvironment();
+    pe.insert("TOLVANER_CONFIG", env.configPath());
+    pe.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(pe);
+    p.start(TOLVANER_INSTALLER_BIN);
+    QByteArray out;
+    while (!out.contains("La instalación NO se ha completado") && p.waitForReadyRead(30000))
+        out += p.readAllStandardOutput();
+    p.waitForFinished(0);
+    out += p.readAllStandardOutput();
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+}
+
+// The installer started while the database is closed to be packed, and
+// again while the archive goes up, finds the program in the middle of a
+// send and replaces nothing: the school's data are there afterwards, and
+// they are what was sent.
+void TestEnviar::installerIsRefusedWhileSending() {
+    TestEnv env;
+    configure(env);
+    freshTolvarem();
+    DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
+    env.addPupil("000001", "6", "A", 1);
+    QVERIFY(QDir().mkpath(env.stagingDir()));
+    DeliveredDatabase::create(env.stagingDir() + "/tolvdb.ABS", env.key());
+    const QByteArray delivered = TestFiles::readFile(env.stagingDir() + "/tolvdb.ABS");
+
+    TFrmPrincipal w;
+    QStringList whilePacking, whileUploading;
+    bool packingClosed = false;
+    QObject::connect(w.AbMeter, &QProgressBar::valueChanged, &w, [&] {
+        if (!whilePacking.isEmpty()) return;
+        packingClosed = !DMdatos->BDID->connected();
+        whilePacking = runInstaller(env);
+    });
+    QObject::connect(w.PB1, &QProgressBar::valueChanged, &w, [&] {
+        if (whileUploading.isEmpty()) whileUploading = runInstaller(env);
+    });
+    w.TBenviar->click();
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, Send::kFinalizado);
+
+    QVERIFY(packingClosed);
+    const QStringList refused{
+        "Ya existe el directorio: " + QDir::toNativeSeparators(env.installDir()),
+        "NO se ha podido copiar la tabla tolvdb.ABS: el programa Tolvaner está abierto. "
+        "Ciérrelo y vuelva a instalar.",
+        "La instalación NO se ha completado. Cierre esta ventana."};
+    QCOMPARE(whilePacking, refused);
+    QCOMPARE(whileUploading, refused);
+    QCOMPARE(DMdatos->BDID->select("SELECT numero FROM alumnos").value(0).value(0).toString(),
+             QString("000001"));
+    QCOMPARE(QDir(env.installDir()).entryList({"*.bak"}, QDir::Files), QStringList());
+    QCOMPARE(TestFiles::readFile(env.stagingDir() + "/tolvdb.ABS"), delivered);
+
+    const QStringList files = remoteFiles();
+    QCOMPARE(files.size(), 1);
+    QProcess unzip;
+    unzip.start("unzip", {"-p", "-P", Settings::secret(Settings::kArchivePassword),
+                          m_sshd.tolvaremDir() + "/" + files.at(0), "tolvdb.ABS"});
+    QVERIFY(unzip.waitForFinished());
+    QCOMPARE(unzip.readAllStandardOutput(), TestFiles::readFile(env.databasePath()));
 }
 
 QTEST_MAIN(TestEnviar)
