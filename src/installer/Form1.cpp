@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
@@ -94,6 +95,36 @@ QString settleDatabase(const QString& path) {
                                : QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close(db);
     return reason;
+}
+
+bool sameContents(const QString& a, const QString& b) {
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    for (;;) {
+        const QByteArray block = fa.read(1 << 20);
+        if (block != fb.read(1 << 20)) return false;
+        if (block.isEmpty()) return fa.error() == QFileDevice::NoError && fa.atEnd();
+    }
+}
+
+// A copy killed before its last step leaves the new file beside the target
+// under the temporary name it was written to: the target's name, a dot and
+// six letters or digits. Such a file goes when it holds exactly the file
+// about to be copied; anything else of that name (a copy the school made)
+// is left alone.
+void removeKilledCopies(const QString& source, const QString& target) {
+    const QFileInfo t(target);
+    QRegularExpression name(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(t.fileName())));
+#ifdef Q_OS_WIN
+    name.setPatternOptions(QRegularExpression::CaseInsensitiveOption);
+#endif
+    const auto entries =
+        t.dir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& f : entries)
+        if (name.match(f.fileName()).hasMatch() && sameContents(f.absoluteFilePath(), source))
+            QFile::remove(f.absoluteFilePath());
 }
 
 }  // namespace
@@ -258,6 +289,8 @@ bool TForm1::copyTable(const QString& entry) {
             return false;
         }
     }
+
+    removeKilledCopies(source, target);
 
     // The old database is kept, and so it must be whole first.
     const QString unsettled = settleDatabase(target);

@@ -486,6 +486,40 @@ private slots:
             QCOMPARE(readFile(m_inst + "/tolvdb.ABS"), QByteArray("installed database"));
     }
 
+    // An installer killed just before it moves the new database into place
+    // leaves the whole new file under its temporary name. The next run
+    // removes it and installs; a file of that kind of name that holds
+    // something else, a copy the school made, stays.
+    void copyLeftByAKilledRunIsRemoved() {
+#ifndef KILL_AT_RENAME_LIB
+        QSKIP("the installer is killed through a preloaded library, built on Linux only");
+#else
+        const QByteArray old = "installed database with the school's data";
+        const QByteArray delivered = QByteArray("delivered database ").repeated(5000);
+        QVERIFY(QDir().mkpath(m_inst));
+        writeFile(m_inst + "/tolvdb.ABS", old);
+        writeFile(m_inst + "/tolvdb.ABS.copia1", "the school's own copy");
+        writeFile(m_stage + "/tolvdb.ABS", delivered);
+
+        qputenv("LD_PRELOAD", KILL_AT_RENAME_LIB);
+        auto killed = start();
+        qunsetenv("LD_PRELOAD");
+        QVERIFY(killed->waitForFinished(30000));
+        QCOMPARE(killed->exitStatus(), QProcess::CrashExit);
+        QStringList left = QDir(m_inst).entryList({"tolvdb.ABS.??????"}, QDir::Files);
+        QVERIFY(left.removeOne("tolvdb.ABS.copia1"));
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(readFile(m_inst + '/' + left[0]), delivered);
+        QCOMPARE(readFile(m_inst + "/tolvdb.ABS"), old);
+
+        QCOMPARE(runToEnd().value(2), "SÍ copiada la tabla tolvdb.ABS en " + nat(m_inst));
+        QCOMPARE(readFile(m_inst + "/tolvdb.ABS"), delivered);
+        QCOMPARE(QDir(m_inst).entryList({"tolvdb.ABS.??????"}, QDir::Files),
+                 QStringList{"tolvdb.ABS.copia1"});
+        QCOMPARE(readFile(m_inst + "/tolvdb.ABS.copia1"), QByteArray("the school's own copy"));
+#endif
+    }
+
     void cleanup() { qunsetenv("TOLVANER_CONFIG"); }
 };
 
