@@ -111,14 +111,24 @@ QHash<QString, QString> readFile(const QString& path) {
                         .arg(native(path), file.errorString()));
     if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
 
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString whole = utf8(text);
+    if (utf8.hasError()) {
+        const QList<QByteArray> lines = text.split('\n');
+        for (int n = 1; n <= lines.size(); ++n) {
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            const QString line = decoder(lines.at(n - 1));
+            if (decoder.hasError())
+                throw lineError(path, n, QStringLiteral("no está escrita en UTF-8"));
+        }
+        throw lineError(path, int(lines.size()), QStringLiteral("no está escrita en UTF-8"));
+    }
+
     QString section;
-    const QList<QByteArray> lines = text.split('\n');
+    const QList<QStringView> lines = QStringView(whole).split(u'\n');
     for (int n = 1; n <= lines.size(); ++n) {
-        QByteArray bytes = lines.at(n - 1);
-        if (bytes.endsWith('\r')) bytes.chop(1);
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString line = utf8(bytes);
-        if (utf8.hasError()) throw lineError(path, n, QStringLiteral("no está escrita en UTF-8"));
+        QStringView line = lines.at(n - 1);
+        if (line.endsWith(u'\r')) line.chop(1);
         const QString bare = trimBlanks(line);
         if (bare.isEmpty() || bare.startsWith(u';') || bare.startsWith(u'#')) continue;
         if (bare.startsWith(u'[')) {
@@ -133,10 +143,10 @@ QHash<QString, QString> readFile(const QString& path) {
                             QStringLiteral("no es una sección «[nombre]», un valor «clave=valor», "
                                            "un comentario (empieza por «;» o «#») ni una línea "
                                            "en blanco"));
-        const QString key = trimBlanks(QStringView(line).left(eq));
+        const QString key = trimBlanks(line.left(eq));
         if (key.isEmpty()) throw lineError(path, n, QStringLiteral("falta la clave antes de «=»"));
         values.insert(keyOf(section.isEmpty() ? key : section + u'/' + key),
-                      unquoted(trimBlanks(QStringView(line).mid(eq + 1))));
+                      unquoted(trimBlanks(line.mid(eq + 1))));
     }
     return values;
 }
