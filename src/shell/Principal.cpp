@@ -336,6 +336,10 @@ void TFrmPrincipal::ToolButton1Click() {
 void TFrmPrincipal::TBverdatosClick() {
     openForm<TFrmalumnos>([](TFrmalumnos*) {});
     auto* db = DMdatos->BDID;
+    // The compaction closes and reopens the file: the installer stays off
+    // meanwhile, as it does while the program has the file open.
+    FileLock inUse(Settings::inUseLockPath(db->path()));
+    inUse.lock(false, FileLock::Mode::Shared);
     db->disconnect();
     db->compact();
     db->connect();
