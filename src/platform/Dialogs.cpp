@@ -12,8 +12,10 @@ QString programName() { return QStringLiteral("Tolvaner"); }
 
 QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                  const QString& text, QMessageBox::StandardButtons buttons,
-                                 QMessageBox::StandardButton defaultButton) {
-    if (g_presenter) return g_presenter->show(parent, icon, caption, text, buttons, defaultButton);
+                                 QMessageBox::StandardButton defaultButton,
+                                 const QString& details) {
+    if (g_presenter)
+        return g_presenter->show(parent, icon, caption, text, buttons, defaultButton, details);
     // Texts keep the carriage returns they were written with; the box breaks
     // lines on them.
     QString shown = text;
@@ -21,6 +23,7 @@ QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const 
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(icon, caption, shown, buttons, parent);
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+    if (!details.isEmpty()) box.setDetailedText(details);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

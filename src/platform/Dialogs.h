@@ -13,11 +13,14 @@ namespace Dialogs {
 QString programName();
 
 // A message box with the given caption, icon and buttons; returns the button
-// pressed (Escape or the close box give the escape button).
+// pressed (Escape or the close box give the escape button). Details, when
+// given, are shown on request in a scrolling area below the text: for lists
+// too long for the box itself.
 QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
                                  const QString& text,
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                 const QString& details = QString());
 
 // A plain message: the program's name as caption, no icon, an OK button.
 void plainMessage(const QString& text);
@@ -32,7 +35,8 @@ public:
     virtual QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon,
                                              const QString& caption, const QString& text,
                                              QMessageBox::StandardButtons buttons,
-                                             QMessageBox::StandardButton defaultButton) = 0;
+                                             QMessageBox::StandardButton defaultButton,
+                                             const QString& details) = 0;
 };
 
 // Puts `presenter` in place of QMessageBox (null: QMessageBox again); the

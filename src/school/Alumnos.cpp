@@ -127,6 +127,7 @@ public:
         combo->setInsertPolicy(QComboBox::NoInsert);
         for (int i = 1; i <= kOrdenPickItems; ++i) combo->addItem(QString::number(i));
         combo->setFocusPolicy(Qt::StrongFocus);
+        connect(combo->lineEdit(), &QLineEdit::textEdited, combo, [combo] { markEdited(combo); });
         // A number taken from the list is written at once. Enter in the cell
         // makes the list report an item taken as well; the delegate writes
         // that one itself and closes the editor before this runs, so an
@@ -136,6 +137,7 @@ public:
             combo, &QComboBox::activated, self,
             [self, editor = QPointer<QComboBox>(combo)](int) {
                 if (!editor || !editor->isVisible()) return;
+                markEdited(editor);
                 emit self->commitData(editor);
                 emit self->closeEditor(editor);
             },
@@ -156,6 +158,9 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex&) const override {
         auto* combo = static_cast<QComboBox*>(editor);
+        // Leaving a cell that was neither typed in nor picked from (its list
+        // closed with Escape) writes nothing, and so moves nothing.
+        if (!combo->property(kEdited).toBool()) return;
         const QString text = combo->currentText();
         runGuarded([&] { m_form->GaluColumns9UpdateData(text); });
     }
@@ -209,6 +214,10 @@ protected:
     }
 
 private:
+    // A number typed or taken from the list; only such a cell is written.
+    static constexpr const char* kEdited = "ordenEdited";
+    static void markEdited(QComboBox* combo) { combo->setProperty(kEdited, true); }
+
     TFrmalumnos* m_form;
 };
 

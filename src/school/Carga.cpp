@@ -66,8 +66,33 @@ TFrmCarga::TFrmCarga(QWidget* parent) : Form(parent, Showing::First, WindowClose
 }
 
 void TFrmCarga::RzButton1Click() {
-    Importer::run(*DMdatos);
-    Dialogs::show(this, QMessageBox::Information, kDoneCaption, kDoneText, QMessageBox::Ok);
+    const Importer::Result result = Importer::run(*DMdatos);
+    if (result.leftOut.isEmpty()) {
+        Dialogs::show(this, QMessageBox::Information, kDoneCaption, kDoneText, QMessageBox::Ok);
+        return;
+    }
+    // One entry a row left out, in the details: there may be too many for
+    // the box itself. The dash tells where a wrapped entry begins.
+    QStringList lines;
+    for (const Importer::LeftOut& l : result.leftOut)
+        lines.append(QStringLiteral("- ") + l.row + QStringLiteral(": ") + l.reason +
+                     QLatin1Char('.'));
+    Dialogs::show(this, QMessageBox::Warning, kDoneCaption,
+                  kDoneText + QStringLiteral("\n\n") + leftOutText(int(result.leftOut.size())),
+                  QMessageBox::Ok, QMessageBox::NoButton, lines.join(QLatin1Char('\n')));
+}
+
+QString TFrmCarga::leftOutText(int rows) {
+    if (rows == 1)
+        return QStringLiteral(
+            "No se ha importado 1 registro de PUPITRAL, que no puede guardarse "
+            "tal como está. Pulse «Mostrar los detalles...» para ver cuál y "
+            "por qué.");
+    return QStringLiteral(
+               "No se han importado %1 registros de PUPITRAL, que no pueden guardarse "
+               "tal como están. Pulse «Mostrar los detalles...» para ver cuáles y "
+               "por qué.")
+        .arg(rows);
 }
 
 void TFrmCarga::BtnSalirClick() { close(); }

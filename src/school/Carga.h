@@ -22,4 +22,7 @@ public:
     static inline const QString kCaption = QStringLiteral("CARGAR DATOS DE ALUMNOS");
     static inline const QString kDoneText = QStringLiteral("Finalizado el proceso de importación.");
     static inline const QString kDoneCaption = QStringLiteral("Importación desde hoja de cálculo");
+    // Said after kDoneText when source rows were left out (their list goes
+    // in the box's details).
+    static QString leftOutText(int rows);
 };

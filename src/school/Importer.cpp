@@ -86,6 +86,16 @@ QVariant fit(const QVariant& v, int width) {
     return asText(v).left(width);
 }
 
+// Whether a field of that width stores the text whole: only blanks may be
+// cut away (fixed-width sources pad their texts with them).
+bool fitsWhole(const QString& text, int width) {
+    return width <= 0 || text.size() <= width || text.mid(width).trimmed().isEmpty();
+}
+
+QString tooLong(const QString& what, int width) {
+    return QStringLiteral("%1 tiene más de %2 caracteres").arg(what).arg(width);
+}
+
 // Widths of a table's text fields by lower-case name.
 QHash<QString, int> widths(Database& db, const QString& table) {
     QHash<QString, int> out;
@@ -115,13 +125,21 @@ void copySchools(Database& db, QSqlDatabase& source, Importer::Result& result) {
                                  "from d_gene d,Lprovinc x where d.prov=x.clave"));
     RowIndex index;  // "centro" was emptied: only this run's rows are there
     while (q.next()) {
+        // Cut, a code would be another school's, and two schools one row.
+        const QString codigo = asText(q.value(0));
+        if (!fitsWhole(codigo, w.value("codigo"))) {
+            result.leftOut.append(
+                {QStringLiteral("Centro %1 (código %2)").arg(asText(q.value(1)), codigo),
+                 tooLong(QStringLiteral("el código"), w.value("codigo"))});
+            continue;
+        }
         // Field order: codigo, deno, loca, provi, correo, domi, telefono.
         const QVariantList values{
             fit(q.value(0), w.value("codigo")),  fit(q.value(1), w.value("deno")),
             fit(q.value(4), w.value("loca")),    fit(q.value(7), w.value("provi")),
             fit(q.value(5), w.value("correo")),  fit(q.value(2), w.value("domi")),
             fit(q.value(3), w.value("telefono"))};
-        // Found again as it was stored: cut to the field.
+        // Found again as it was stored.
         const qint64 rowid = index.find(values.at(0).toString());
         if (rowid) {
             QVariantList params = values;
@@ -138,6 +156,51 @@ void copySchools(Database& db, QSqlDatabase& source, Importer::Result& result) {
         ++result.schools;
     }
     if (q.lastError().isValid()) throw Error(sourceError(q.lastError()));
+}
+
+// A pupil row of the source: what it would store, and how the school knows it.
+struct SourcePupil {
+    QVariantList values;  // numero, norden, ape1, ape2, nomb, sexo, curso, grupo, cie
+    QString numero;       // as the source has it
+    QString grupo;        // as the source has it
+    QStringList person;   // ape1, ape2, nomb, sexo, xcie as the source has them
+    QStringList reasons;  // why it cannot be stored; empty: it is stored
+
+    QString stored(int field) const { return values.at(field).toString(); }
+    // "Pérez Gil, Ana", leaving out what is empty.
+    QString name() const {
+        QStringList surnames;
+        for (int i : {0, 1})
+            if (!person.at(i).trimmed().isEmpty()) surnames.append(person.at(i).trimmed());
+        QString out = surnames.join(QLatin1Char(' '));
+        const QString nomb = person.at(2).trimmed();
+        if (!nomb.isEmpty()) out += out.isEmpty() ? nomb : QStringLiteral(", ") + nomb;
+        return out;
+    }
+    QString place() const { return QStringLiteral("curso %1º, grupo %2").arg(stored(6), grupo); }
+};
+
+// Two different pupils under one number would be one row: each of them is
+// left out, naming the others. One pupil listed twice is one pupil.
+void leaveOutSharedNumbers(QList<SourcePupil>& pupils, int wNumero) {
+    QHash<QString, QList<int>> byNumber;  // numbers stored whole, as stored
+    for (int i = 0; i < pupils.size(); ++i)
+        if (fitsWhole(pupils.at(i).numero, wNumero)) byNumber[pupils.at(i).stored(0)].append(i);
+    for (const QList<int>& rows : std::as_const(byNumber)) {
+        for (int i : rows) {
+            QStringList others;
+            QList<QStringList> named;
+            for (int j : rows) {
+                const SourcePupil& other = pupils.at(j);
+                if (other.person == pupils.at(i).person || named.contains(other.person)) continue;
+                named.append(other.person);
+                others.append(QStringLiteral("%1 (%2)").arg(other.name(), other.place()));
+            }
+            if (!others.isEmpty())
+                pupils[i].reasons.append(QStringLiteral("tiene el mismo número que ") +
+                                         others.join(QLatin1String(" y ")));
+        }
+    }
 }
 
 void copyPupils(Database& db, QSqlDatabase& source, Importer::Result& result) {
@@ -166,6 +229,9 @@ void copyPupils(Database& db, QSqlDatabase& source, Importer::Result& result) {
     }
     result.pairs = int(pairs.size());
 
+    // Every row is read before any is written: whether a row can be stored
+    // depends on the others.
+    QList<SourcePupil> pupils;
     for (const auto& pair : pairs) {
         QSqlQuery q(source);
         execSource(
@@ -180,34 +246,58 @@ void copyPupils(Database& db, QSqlDatabase& source, Importer::Result& result) {
         int recNo = 0;
         while (q.next()) {
             ++recNo;
+            SourcePupil p;
             // Field order: numero, norden, ape1, ape2, nomb, sexo, curso, grupo, cie.
-            const QVariantList values{fit(q.value(3), wNumero),
-                                      recNo,
-                                      fit(q.value(0), wApe1),
-                                      fit(q.value(1), wApe2),
-                                      fit(q.value(2), wNomb),
-                                      fit(q.value(7), wSexo),
-                                      fit(asText(q.value(5)).mid(1, 1), wCurso),
-                                      fit(q.value(6), wGrupo),
-                                      fit(q.value(4), wCie)};
-            // A number longer than the field was stored cut: look it up cut.
-            const qint64 rowid = index.find(values.at(0).toString());
-            if (rowid) {
-                QVariantList params = values;
-                params.append(rowid);
-                db.exec(QStringLiteral("UPDATE alumnos SET numero=?, norden=?, ape1=?, ape2=?, "
-                                       "nomb=?, sexo=?, curso=?, grupo=?, cie=? WHERE rowid=?"),
-                        params);
-            } else {
-                db.exec(
-                    QStringLiteral("INSERT INTO alumnos (numero, norden, ape1, ape2, nomb, sexo, "
-                                   "curso, grupo, cie) VALUES (?,?,?,?,?,?,?,?,?)"),
-                    values);
-                index.add(values.at(0), db.lastInsertRowid());
-            }
-            ++result.pupils;
+            p.values = {fit(q.value(3), wNumero),
+                        recNo,
+                        fit(q.value(0), wApe1),
+                        fit(q.value(1), wApe2),
+                        fit(q.value(2), wNomb),
+                        fit(q.value(7), wSexo),
+                        fit(asText(q.value(5)).mid(1, 1), wCurso),
+                        fit(q.value(6), wGrupo),
+                        fit(q.value(4), wCie)};
+            p.numero = asText(q.value(3));
+            p.grupo = asText(q.value(6));
+            p.person = QStringList{asText(q.value(0)), asText(q.value(1)), asText(q.value(2)),
+                                   asText(q.value(7)), asText(q.value(4))};
+            // Cut, the number would be another pupil's (the key of all his
+            // results), the group would join another group's order, and the
+            // CIE would no longer match his results in the reports.
+            if (!fitsWhole(p.numero, wNumero))
+                p.reasons.append(tooLong(QStringLiteral("el número"), wNumero));
+            if (!fitsWhole(p.grupo, wGrupo))
+                p.reasons.append(tooLong(QStringLiteral("el grupo"), wGrupo));
+            if (!fitsWhole(asText(q.value(4)), wCie))
+                p.reasons.append(tooLong(QStringLiteral("el CIE"), wCie));
+            pupils.append(p);
         }
         if (q.lastError().isValid()) throw Error(sourceError(q.lastError()));
+    }
+    leaveOutSharedNumbers(pupils, wNumero);
+
+    for (const SourcePupil& p : std::as_const(pupils)) {
+        if (!p.reasons.isEmpty()) {
+            // The others keep their places: a row left out leaves its own empty.
+            result.leftOut.append(
+                {QStringLiteral("%1 (número %2, %3)").arg(p.name(), p.numero, p.place()),
+                 p.reasons.join(QLatin1String("; "))});
+            continue;
+        }
+        const qint64 rowid = index.find(p.stored(0));
+        if (rowid) {
+            QVariantList params = p.values;
+            params.append(rowid);
+            db.exec(QStringLiteral("UPDATE alumnos SET numero=?, norden=?, ape1=?, ape2=?, "
+                                   "nomb=?, sexo=?, curso=?, grupo=?, cie=? WHERE rowid=?"),
+                    params);
+        } else {
+            db.exec(QStringLiteral("INSERT INTO alumnos (numero, norden, ape1, ape2, nomb, sexo, "
+                                   "curso, grupo, cie) VALUES (?,?,?,?,?,?,?,?,?)"),
+                    p.values);
+            index.add(p.values.at(0), db.lastInsertRowid());
+        }
+        ++result.pupils;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -33,12 +34,26 @@ private:
 // evaluation database stays as it was, Tcentro and Talu are left closed and
 // the error (with the driver's message) is thrown. After a complete import
 // Tcentro is open and Talu closed.
+//
+// A source row that cannot be stored as it is without being taken for
+// another is left out, and said so: a school code, a pupil's number, group
+// or CIE longer than its field (cut, it would be another school, another
+// pupil or group, or a code the reports no longer match), and two pupils
+// under one number. Every other row is imported; a left-out row writes
+// nothing, so a pupil already stored keeps his row and his results as they
+// were. Names and other texts are only shortened to their fields.
 class Importer {
 public:
+    // A source row that was not imported, and why, as the school reads it.
+    struct LeftOut {
+        QString row;     // "Pérez Gil, Ana (número 1234567, curso 3º, grupo A)"
+        QString reason;  // "el número tiene más de 6 caracteres"
+    };
     struct Result {
         int schools = 0;  // school rows posted
         int pairs = 0;    // year and group pairs read
         int pupils = 0;   // pupil rows posted
+        QList<LeftOut> leftOut;
     };
 
     static inline const QString kYear = QStringLiteral("2015/2016");

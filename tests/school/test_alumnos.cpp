@@ -160,6 +160,7 @@ private slots:
     void ordenFromPickList();
     void ordenArrowOpensItsList_data();
     void ordenArrowOpensItsList();
+    void ordenArrowAfterEscapeOpensItsList();
     void ordenRefusesNonNumbers_data();
     void ordenRefusesNonNumbers();
     void grabarKeepsNames();
@@ -478,6 +479,38 @@ void TestAlumnos::ordenArrowOpensItsList() {
     QCOMPARE(DMdatos->Talu->text("numero"), QStringLiteral("600002"));
     QCOMPARE(DMdatos->Talu->text("norden"), QStringLiteral("7"));
     QTRY_COMPARE(yellowCells(*f), QList<QPoint>{QPoint(1, 1)});
+}
+
+// A list closed with Escape leaves nothing to write: one click on another
+// row's arrow opens that row's list, where the current cell now is.
+void TestAlumnos::ordenArrowAfterEscapeOpensItsList() {
+    TestEnv env;
+    addPupils(env);
+    auto f = openForm();
+    chooseScope(*f, 2);
+    const auto arrow = [&](int row) {
+        const QRect cell = f->Galu->visualRect(f->Galu->model()->index(row, AluGrid::kOrdenColumn));
+        return QPoint(cell.right() - 6, cell.center().y());
+    };
+    const auto openList = [&]() -> QComboBox* {
+        auto* editor = f->Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor"));
+        return editor && editor->isVisible() && editor->view()->isVisible() ? editor : nullptr;
+    };
+
+    UserInput::click(f->Galu->viewport(), arrow(0));
+    QTRY_VERIFY(openList());
+    UserInput::key(openList()->view(), Qt::Key_Escape);
+    QTRY_VERIFY(!openList());
+
+    UserInput::click(f->Galu->viewport(), arrow(1));
+    QTRY_VERIFY(openList());
+    QCOMPARE(f->Galu->currentIndex(), f->Galu->model()->index(1, AluGrid::kOrdenColumn));
+    // The highlighted cell is the one under the open list; no CIE is yellow.
+    QCOMPARE(f->Galu->selectionModel()->selectedIndexes(),
+             QModelIndexList{f->Galu->currentIndex()});
+    QCOMPARE(yellowCells(*f), QList<QPoint>{});
+    QCOMPARE(DMdatos->Talu->text("numero"), QStringLiteral("600002"));
+    QCOMPARE(DMdatos->Talu->state(), Dataset::State::Browse);
 }
 
 void TestAlumnos::ordenRefusesNonNumbers_data() {

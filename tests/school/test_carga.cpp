@@ -17,6 +17,13 @@ namespace {
 
 const QString kNull = QStringLiteral("<null>");
 
+// A source's provinces and its one school, and that school as "centro" holds it.
+const QString prov = "INSERT INTO Lprovinc VALUES ('35','LAS PALMAS'),('38','TENERIFE');";
+const QString school =
+    "INSERT INTO d_gene VALUES ('35000001','CEIP UNO','Calle "
+    "1','928111111','Aldea','uno@x.es','35');";
+const QString centroUno = "35000001|CEIP UNO|Aldea|LAS PALMAS|Calle 1|928111111|uno@x.es";
+
 QString cell(const QVariant& v) { return v.isNull() || !v.isValid() ? kNull : v.toString(); }
 
 // Rows of a statement on the evaluation database, each as "a|b|c".
@@ -72,11 +79,17 @@ private slots:
     void failures_data();
     void failures();
     void againAfterFailure();
+    // Through ODBC, after the cases of a missing data source: unixODBC keeps
+    // what it read of the data sources for the rest of the process.
+    void leftOut_data();
+    void leftOut();
     void throughOdbc();
 
 private:
     // A source from the schema plus the case's statements; the settings point at it.
     void source(const QStringList& sql);
+    // The same source reached as the program does by default: through unixODBC.
+    void odbcSource(const QStringList& sql);
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -103,6 +116,18 @@ void TestCarga::source(const QStringList& sql) {
     const QString failure = EscuelaFixture::create(file, texts);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     EscuelaFixture::useSqlite(m_env->configPath(), file);
+}
+
+void TestCarga::odbcSource(const QStringList& sql) {
+    TOLVANER_PEER_NEEDED(
+        !EscuelaFixture::odbcDriverLibrary().isEmpty() && QSqlDatabase::isDriverAvailable("QODBC"),
+        "SQLite ODBC driver or Qt's ODBC plugin not installed");
+    const QString file = m_dir->path() + "/escuela.sqlite";
+    QStringList texts{EscuelaFixture::script("schema.sql")};
+    texts += sql;
+    const QString failure = EscuelaFixture::create(file, texts);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    EscuelaFixture::useOdbc(m_dir->path() + "/odbc", "Escuela", file);
 }
 
 void TestCarga::form() {
@@ -202,12 +227,7 @@ void TestCarga::cases_data() {
     QTest::addColumn<QStringList>("expectedCentro");
     QTest::addColumn<QStringList>("expectedAlumnos");
 
-    const QString prov = "INSERT INTO Lprovinc VALUES ('35','LAS PALMAS'),('38','TENERIFE');";
-    const QString school =
-        "INSERT INTO d_gene VALUES ('35000001','CEIP UNO','Calle "
-        "1','928111111','Aldea','uno@x.es','35');";
     const QString oldSchool = "INSERT INTO centro (codigo, deno) VALUES ('38000009','VIEJO');";
-    const QString centroUno = "35000001|CEIP UNO|Aldea|LAS PALMAS|Calle 1|928111111|uno@x.es";
 
     QTest::newRow("school without province is not copied")
         << QStringList{prov,
@@ -305,37 +325,21 @@ void TestCarga::cases_data() {
         << QStringList{"100000|2|B|<null>|<null>|M|3|A|C2|<null>|<null>",
                        "1001|1|A|<null>|<null>|H|3|A|C1|<null>|ACS"};
 
+    // Names and other texts are only shortened; blanks that pad a key to a
+    // fixed width are cut away.
     QTest::newRow("long texts are cut to the field")
         << QStringList{prov,
                        "INSERT INTO d_gene VALUES "
-                       "('3500000123','CEIP','Calle','928111111222333444555',"
+                       "('35000001  ','CEIP','Calle','928111111222333444555',"
                        "'Aldea','e','35');",
                        "INSERT INTO alumnos VALUES (123456,'Abcdefghijklmnopqrstuvwxyz01234567',"
-                       "'B','C','CIE4567890123456789','Hombre');",
-                       "INSERT INTO historia VALUES (123456,'2015/2016','P3','ABCDE','A');"}
+                       "'B','C','CIE4567890123456','Hombre');",
+                       "INSERT INTO historia VALUES (123456,'2015/2016','P3','ABC  ','A');"}
         << QStringList{}
         << QStringList{"35000001|CEIP|Aldea|LAS PALMAS|Calle|92811111122233344455|e"}
         << QStringList{
                "123456|1|Abcdefghijklmnopqrstuvwxyz0123|B|C|H|3|ABC|CIE4567890123456|<null>|<"
                "null>"};
-
-    // A value longer than its field is stored cut, and found again cut: a
-    // second import updates the row instead of adding the pupil again.
-    QTest::newRow("a number longer than the field is found again as stored")
-        << QStringList{prov, school,
-                       "INSERT INTO alumnos VALUES ('1234567','Nuevo',NULL,'Ana','C7','M');",
-                       "INSERT INTO historia VALUES ('1234567','2015/2016','P6','A','A');"}
-        << QStringList{"INSERT INTO alumnos (numero, curso, grupo, norden, cie, ape1, medidas) "
-                       "VALUES ('123456','6','B',4,'C7','Viejo','ACS');"}
-        << QStringList{centroUno} << QStringList{"123456|1|Nuevo|<null>|Ana|M|6|A|C7|<null>|ACS"};
-
-    QTest::newRow("school codes longer than the field match as stored")
-        << QStringList{prov,
-                       "INSERT INTO d_gene VALUES "
-                       "('3500000123','PRIMERO','d1','t1','l1','e1','35');",
-                       "INSERT INTO d_gene VALUES "
-                       "('3500000199','SEGUNDO','d2','t2','l2','e2','38');"}
-        << QStringList{} << QStringList{"35000001|SEGUNDO|l2|TENERIFE|d2|t2|e2"} << QStringList{};
 }
 
 void TestCarga::cases() {
@@ -353,6 +357,148 @@ void TestCarga::cases() {
     QCOMPARE(shown.first().text, TFrmCarga::kDoneText);
     QCOMPARE(centro(), expectedCentro);
     QCOMPARE(alumnos(), expectedAlumnos);
+}
+
+// Source rows that cannot be stored as they are: each case gives the
+// source, what the evaluation database held (a pupil with his results), and
+// what it holds after the press; the rows left out are listed in the box's
+// details, one a line, and the results of every stored pupil stay.
+void TestCarga::leftOut_data() {
+    QTest::addColumn<QStringList>("sourceSql");
+    QTest::addColumn<QStringList>("evaluationSql");
+    QTest::addColumn<QStringList>("expectedCentro");
+    QTest::addColumn<QStringList>("expectedAlumnos");
+    QTest::addColumn<QStringList>("expectedDetails");
+
+    // A pupil stored by an earlier import, with his answers and points.
+    const auto stored = [](const QString& numero, const QString& curso, const QString& grupo,
+                           const QString& cie, const QString& ape1) {
+        const QStringList tables = curso == "3" ? QStringList{"Respu3", "Puntu3"}
+                                                : QStringList{"Respuestas", "Puntuacion"};
+        QStringList sql{QString("INSERT INTO alumnos (numero, curso, grupo, norden, cie, ape1, "
+                                "medidas) VALUES ('%1','%2','%3',1,'%4','%5','ACS');")
+                            .arg(numero, curso, grupo, cie, ape1)};
+        for (const QString& t : tables)
+            sql << QString("INSERT INTO %1 (numero, cie, ma11) VALUES ('%2','%3','1');")
+                       .arg(t, numero, cie);
+        return sql;
+    };
+
+    QTest::newRow("two numbers cut to one, and to a stored pupil's")
+        << QStringList{prov, school,
+                       "INSERT INTO alumnos VALUES (1234567,'Abad','Gil','Ana','C1','M'),"
+                       "(1234568,'Bravo',NULL,'Bea','C2','M'),(1001,'Cano','Rey','Carla','C3','M')"
+                       ";",
+                       "INSERT INTO historia VALUES (1234567,'2015/2016','P3','A','A'),"
+                       "(1234568,'2015/2016','P3','A','A'),(1001,'2015/2016','P3','A','A');"}
+        << stored("123456", "3", "B", "C9", "Viejo") << QStringList{centroUno}
+        << QStringList{"1001|3|Cano|Rey|Carla|M|3|A|C3|<null>|<null>",
+                       "123456|1|Viejo|<null>|<null>|<null>|3|B|C9|<null>|ACS"}
+        << QStringList{
+               "Abad Gil, Ana (número 1234567, curso 3º, grupo A): el número tiene más de 6 "
+               "caracteres.",
+               "Bravo, Bea (número 1234568, curso 3º, grupo A): el número tiene más de 6 "
+               "caracteres."};
+
+    QTest::newRow("two groups cut to one")
+        << QStringList{prov, school,
+                       "INSERT INTO alumnos VALUES (11,'Abad',NULL,'Ana','C11','M'),"
+                       "(12,'Bravo',NULL,'Bea','C12','M'),(13,'Cano',NULL,'Carla','C13','M');",
+                       "INSERT INTO historia VALUES (11,'2015/2016','P6','LARGO1','A'),"
+                       "(12,'2015/2016','P6','LARGO2','A'),(13,'2015/2016','P6','LAR','A');"}
+        << stored("11", "6", "A", "C11", "Abad") << QStringList{centroUno}
+        << QStringList{"11|1|Abad|<null>|<null>|<null>|6|A|C11|<null>|ACS",
+                       "13|1|Cano|<null>|Carla|M|6|LAR|C13|<null>|<null>"}
+        << QStringList{
+               "Abad, Ana (número 11, curso 6º, grupo LARGO1): el grupo tiene más de 3 "
+               "caracteres.",
+               "Bravo, Bea (número 12, curso 6º, grupo LARGO2): el grupo tiene más de 3 "
+               "caracteres."};
+
+    QTest::newRow("a CIE longer than the field")
+        << QStringList{prov, school,
+                       "INSERT INTO alumnos VALUES (21,'Abad',NULL,'Ana','C21-0123456789-AB','M');",
+                       "INSERT INTO historia VALUES (21,'2015/2016','P6','A','A');"}
+        << stored("21", "6", "A", "C21-0123456789-A", "Abad") << QStringList{centroUno}
+        << QStringList{"21|1|Abad|<null>|<null>|<null>|6|A|C21-0123456789-A|<null>|ACS"}
+        << QStringList{
+               "Abad, Ana (número 21, curso 6º, grupo A): el CIE tiene más de 16 "
+               "caracteres."};
+
+    QTest::newRow("two pupils under one number")
+        << QStringList{prov, school,
+                       "INSERT INTO alumnos VALUES (31,'Sosa','Paz','Vera','C31','M'),"
+                       "(31,'Toledo',NULL,'Marco','C32','H'),(33,'Vega',NULL,'Iris','C33','M');",
+                       "INSERT INTO historia VALUES (31,'2015/2016','P6','A','A'),"
+                       "(33,'2015/2016','P6','A','A');"}
+        << stored("31", "6", "B", "C31", "Sosa") << QStringList{centroUno}
+        << QStringList{"31|1|Sosa|<null>|<null>|<null>|6|B|C31|<null>|ACS",
+                       "33|3|Vega|<null>|Iris|M|6|A|C33|<null>|<null>"}
+        << QStringList{
+               "Sosa Paz, Vera (número 31, curso 6º, grupo A): tiene el mismo número que "
+               "Toledo, Marco (curso 6º, grupo A).",
+               "Toledo, Marco (número 31, curso 6º, grupo A): tiene el mismo número que "
+               "Sosa Paz, Vera (curso 6º, grupo A)."};
+
+    QTest::newRow("every reason of a row is said")
+        << QStringList{prov, school,
+                       "INSERT INTO alumnos VALUES (4100001,NULL,NULL,'Leo','C41-0123456789-AB',"
+                       "'H');",
+                       "INSERT INTO historia VALUES (4100001,'2015/2016','P3','LARGO','F');"}
+        << QStringList{} << QStringList{centroUno} << QStringList{}
+        << QStringList{
+               "Leo (número 4100001, curso 3º, grupo LARGO): el número tiene más de 6 "
+               "caracteres; el grupo tiene más de 3 caracteres; el CIE tiene más de 16 "
+               "caracteres."};
+
+    QTest::newRow("two school codes cut to one")
+        << QStringList{prov,
+                       "INSERT INTO d_gene VALUES "
+                       "('3500000123','PRIMERO','d1','t1','l1','e1','35');",
+                       "INSERT INTO d_gene VALUES "
+                       "('3500000199','SEGUNDO','d2','t2','l2','e2','38');",
+                       "INSERT INTO d_gene VALUES ('38000002','OTRO','d3','t3','l3','e3','38');"}
+        << QStringList{"INSERT INTO centro (codigo, deno) VALUES ('35000001','VIEJO');"}
+        << QStringList{"38000002|OTRO|l3|TENERIFE|d3|t3|e3"} << QStringList{}
+        << QStringList{"Centro PRIMERO (código 3500000123): el código tiene más de 8 caracteres.",
+                       "Centro SEGUNDO (código 3500000199): el código tiene más de 8 caracteres."};
+}
+
+void TestCarga::leftOut() {
+    QFETCH(QStringList, sourceSql);
+    QFETCH(QStringList, evaluationSql);
+    QFETCH(QStringList, expectedCentro);
+    QFETCH(QStringList, expectedAlumnos);
+    QFETCH(QStringList, expectedDetails);
+    odbcSource(sourceSql);
+    for (const QString& sql : evaluationSql) DMdatos->BDID->exec(sql);
+    const auto results = [] {
+        QStringList out;
+        for (const char* table : {"Respu3", "Puntu3", "Respuestas", "Puntuacion"})
+            out += rows(QString("SELECT '%1', numero, cie, ma11 FROM %1 ORDER BY numero")
+                            .arg(QLatin1String(table)));
+        return out;
+    };
+    const QStringList resultsBefore = results();
+
+    TFrmCarga form;
+    pressImport(form);
+    const auto shown = ScriptedDialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Warning);
+    QCOMPARE(shown.first().caption, TFrmCarga::kDoneCaption);
+    QCOMPARE(shown.first().text,
+             TFrmCarga::kDoneText + "\n\n" + TFrmCarga::leftOutText(int(expectedDetails.size())));
+    QStringList details = shown.first().details.split('\n');
+    for (QString& line : details) {
+        QVERIFY2(line.startsWith("- "), qPrintable(line));
+        line.remove(0, 2);
+    }
+    QCOMPARE(details, expectedDetails);
+    QCOMPARE(centro(), expectedCentro);
+    QCOMPARE(alumnos(), expectedAlumnos);
+    QCOMPARE(results(), resultsBefore);
+    QVERIFY(!DMdatos->BDID->inTransaction());
 }
 
 void TestCarga::failures_data() {

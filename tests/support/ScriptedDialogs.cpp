@@ -12,11 +12,12 @@ class Scripted : public Dialogs::Presenter {
 public:
     QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon icon, const QString& caption,
                                      const QString& text, QMessageBox::StandardButtons buttons,
-                                     QMessageBox::StandardButton defaultButton) override {
-        shown.append({icon, caption, text, buttons});
+                                     QMessageBox::StandardButton defaultButton,
+                                     const QString& details) override {
+        shown.append({icon, caption, text, buttons, details});
         if (echo) {
             QTextStream err(stderr);
-            err << caption << '|' << text << '\n';
+            err << caption << '|' << text << (details.isEmpty() ? "" : "\n") << details << '\n';
             err.flush();
         }
         if (whileShown) whileShown();

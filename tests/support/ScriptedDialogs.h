@@ -14,6 +14,7 @@ struct Shown {
     QString caption;
     QString text;
     QMessageBox::StandardButtons buttons;
+    QString details;  // shown on request below the text
 };
 
 // Puts the scripted boxes in place, with no queued answers and nothing kept
