@@ -10,14 +10,21 @@ namespace {
 
 class Scripted : public Dialogs::Presenter {
 public:
-    QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon icon, const QString& caption,
-                                     const QString& text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon,
+                                     const QString& caption, const QString& text,
+                                     QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton defaultButton) override {
         shown.append({icon, caption, text, buttons});
         if (echo) {
             QTextStream err(stderr);
             err << caption << '|' << text << '\n';
             err.flush();
+            // What a window shown at this point does to the program (its
+            // activation, its end) happens as with the real box.
+            QMessageBox box(icon, caption, text, buttons, parent);
+            QMetaObject::invokeMethod(
+                &box, [&box] { box.done(0); }, Qt::QueuedConnection);
+            box.exec();
         }
         if (whileShown) whileShown();
         if (!answers.isEmpty()) return answers.takeFirst();
