@@ -49,6 +49,8 @@ fi
 
 if [ -x "$here/scripts/local-setup.d/escuela.sh" ]; then
   bash "$here/scripts/local-setup.d/escuela.sh" "$config" "$data"
+  # The sample's data source is the installation's own, never the user's.
+  export ODBCINI="$data/odbc.ini"
 fi
 
 mkdir -p "$install_dir"
