@@ -12,7 +12,15 @@ data="${XDG_DATA_HOME:-$HOME/.local/share}/tolvaner"
 install_dir="$data/tolvadir"
 staging_dir="$data/Trasvadel"
 
-secret() { tr -dc 'a-z' </dev/urandom | head -c "$1"; }
+# $1 random lower-case letters. No reader of the random bytes is cut off
+# early: under pipefail a killed tr would end the script (status 141).
+secret() {
+  local letters=""
+  while [ "${#letters}" -lt "$1" ]; do
+    letters+="$(head -c 512 /dev/urandom | LC_ALL=C tr -dc 'a-z')" || return
+  done
+  printf '%s' "${letters:0:$1}"
+}
 
 if [ ! -f "$config" ]; then
   mkdir -p "$(dirname "$config")"
@@ -41,6 +49,8 @@ fi
 
 if [ -x "$here/scripts/local-setup.d/escuela.sh" ]; then
   bash "$here/scripts/local-setup.d/escuela.sh" "$config" "$data"
+  # The sample's data source is the installation's own, never the user's.
+  export ODBCINI="$data/odbc.ini"
 fi
 
 mkdir -p "$install_dir"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Local default installation: a sample school-management database and the
-# user's ODBC data source "Escuela" on it, which the settings' defaults
-# (driver QODBC, database "Escuela") reach. An existing data source is never
-# overwritten, and the settings are left as they are. The sample is made
-# again only when the scripts it was made from have changed since.
+# ODBC data source "Escuela" on it, which the settings' defaults (driver QODBC,
+# database "Escuela") reach. The data source lives with the installation, in
+# <data-dir>/odbc.ini, which the run command gives the program it starts
+# (ODBCINI); the user's own ODBC files are never touched. It is written again
+# whenever it names another sample or driver (a moved installation, another
+# checkout). The settings are left as they are. The sample is made again only
+# when the scripts it was made from have changed since.
 #   escuela.sh <config-file> <data-dir>
 set -euo pipefail
 config="$1"
@@ -24,10 +27,6 @@ if [ ! -e "$sample" ] || [ "$(cat "$made_from" 2>/dev/null)" != "$source_sum" ];
   echo "Sample school-management database written to $sample"
 fi
 
-if odbcinst -q -s -n Escuela >/dev/null 2>&1; then
-  exit 0  # a data source "Escuela" exists already: it is the user's
-fi
-
 if odbcinst -q -d -n SQLite3 >/dev/null 2>&1; then
   driver="SQLite3"
 elif [ -e /usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so ]; then
@@ -37,12 +36,14 @@ else
   exit 0
 fi
 
-# The user's file as unixODBC itself finds it (ODBCINI, else the account's home).
-ini="$(odbcinst -j 2>/dev/null | sed -n 's/^USER DATA SOURCES\.*: *//p')"
-ini="${ini:-${ODBCINI:-$HOME/.odbc.ini}}"
-{
-  [ -s "$ini" ] && echo
+ini="$data/odbc.ini"
+wanted="$(printf '; Written by the run command for this installation, and written again\n'
+  printf '; whenever it names another sample or driver.\n'
   printf '[Escuela]\nDescription=Sample school-management database\nDriver=%s\nDatabase=%s\n' \
-    "$driver" "$sample"
-} >>"$ini"
-echo "ODBC data source \"Escuela\" written to $ini (settings: ${config})"
+    "$driver" "$sample")"
+if [ "$(cat "$ini" 2>/dev/null)" != "$wanted" ]; then
+  tmp="$ini.tmp.$$"
+  printf '%s\n' "$wanted" >"$tmp"
+  mv -f "$tmp" "$ini"
+  echo "ODBC data source \"Escuela\" on $sample written to $ini (settings: ${config})"
+fi

@@ -2,7 +2,6 @@
 
 #include <QStringList>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -85,48 +84,6 @@ QString oneDecimal(const std::optional<Frac>& exact, double approx) {
     return Numbers::toText(r);
 }
 
-// The first line of a set's statement, with or without the pupil's group.
-QString firstLine(bool withGrupoColumn) {
-    return withGrupoColumn ? QStringLiteral(
-                                 "select a.numero,a.cie,a.medidas,a.grupo,x.* from alumnos a, "
-                                 "puntuacion x where a.curso='6' and a.numero=x.numero and "
-                                 "a.cie=x.cie")
-                           : QStringLiteral(
-                                 "select a.numero,a.cie,a.medidas,x.* from alumnos a, puntuacion "
-                                 "x where a.curso='6' and a.numero=x.numero and a.cie=x.cie");
-}
-
-// The second line: the measures left out and the set's presence test. A
-// pupil with no measure code has none of the two left out, so he counts
-// (a bare NOT IN would drop every pupil whose measure was never recorded).
-QString secondLine(Set set, bool group) {
-    QString s = QStringLiteral(" and coalesce(a.medidas,'') not in('ACS','DLC')");
-    switch (set) {
-        case Set::Matematicas:
-            s += QStringLiteral(" and ma11<>'' and ma11 is not null");
-            break;
-        case Set::Ciencias:
-            s += QStringLiteral(" and ct11<>'' and ct11 is not null");
-            break;
-        case Set::Lengua:
-            s += QStringLiteral(
-                " and lc11<>'' and lc11 is not null and le11<>'' and le11 is not null");
-            break;
-    }
-    if (group) s += QStringLiteral(" and a.grupo=:pgrupo");
-    return s;
-}
-
-double sumItems(const Query* q, ItemFields::Competence c, double start) {
-    double s = start;
-    for (const QString& f : ItemFields::of(c)) s += Numbers::parse(q->text(f));
-    return s;
-}
-
-QString groupMark(const QString& grupo, Set set, const std::function<QString(const Sums&)>& mark) {
-    return mark(sumSet(DMdatos->Qayu2, set, grupo));
-}
-
 }  // namespace
 
 QString competenceMark(double sum, std::int64_t n, int items) {
@@ -152,40 +109,11 @@ QString finalMark(const Sums& ma, const Sums& ct, const Sums& lengua) {
     return oneDecimal(exact, approx);
 }
 
-double RedondearValor(int n, double x) { return Redondear(n, x); }
-
-Sums sumSet(Query* q, Set set, const std::optional<QString>& grupo, bool withGrupoColumn,
-            bool leaveOpen) {
-    const bool group = grupo.has_value();
-    ScratchQuery taken(q);
-    q->addSql(firstLine(withGrupoColumn));
-    q->addSql(secondLine(set, group));
-    if (group) q->setParam(QStringLiteral(":pgrupo"), *grupo);
-    q->open();
-    Sums s;
-    s.n = q->recordCount();
-    for (q->first(); !q->eof(); q->next()) {
-        switch (set) {
-            case Set::Matematicas:
-                s.ma = sumItems(q, ItemFields::Competence::MA, s.ma);
-                break;
-            case Set::Ciencias:
-                s.ct = sumItems(q, ItemFields::Competence::CT, s.ct);
-                break;
-            case Set::Lengua:
-                s.lc = sumItems(q, ItemFields::Competence::LC, s.lc);
-                s.le = sumItems(q, ItemFields::Competence::LE, s.le);
-                break;
-        }
-    }
-    if (leaveOpen) taken.leaveOpen();
-    return s;
-}
-
 AllSums sumAll() {
     ScratchQuery q(DMdatos->Qayu);
-    // Every point row that one of the sets' statements reads, in the order
-    // those statements read them (by group and order number).
+    // The point rows of the 6th-year pupils who count, by group and order
+    // number. A pupil with no measure code counts: a bare NOT IN would drop
+    // every pupil whose measure was never recorded.
     q->addSql(
         QStringLiteral("select a.grupo,x.* from alumnos a, puntuacion x where a.curso='6' and "
                        "a.numero=x.numero and a.cie=x.cie"));
@@ -210,7 +138,7 @@ AllSums sumAll() {
     };
     AllSums all;
     // The points of a competence of the current row, read once, added to
-    // the school's sum and to the group's one by one as sumItems adds them.
+    // the school's sum and to the group's one by one, in the items' order.
     std::vector<double> points;
     const auto read = [&](ItemFields::Competence c) {
         points.clear();
@@ -219,8 +147,8 @@ AllSums sumAll() {
     const auto addTo = [&](double& sum) {
         for (double p : points) sum += p;
     };
-    // A set at a time, as the sets' statements run: a point that is no number
-    // is found where they would find it first.
+    // A set at a time, mathematics, science, language: a point that is no
+    // number is found in that order.
     for (const Set set : {Set::Matematicas, Set::Ciencias, Set::Lengua}) {
         const size_t k = size_t(set);
         for (q->first(); !q->eof(); q->next()) {
@@ -258,65 +186,6 @@ Figures figures(const std::array<Sums, 3>& sets) {
     return {competenceMark(ma.ma, ma.n, 35), competenceMark(ct.ct, ct.n, 40),
             competenceMark(l.lc, l.n, 36),   competenceMark(l.le, l.n, 17),
             languageMark(l.lc, l.le, l.n),   finalMark(ma, ct, l)};
-}
-
-// The final marks sum the three sets one after the other on Qayu.
-QString GlobalGrupo6(const QString& grupo) {
-    Query* q = DMdatos->Qayu;
-    const Sums ma = sumSet(q, Set::Matematicas, grupo, true);
-    const Sums ct = sumSet(q, Set::Ciencias, grupo, true);
-    const Sums l = sumSet(q, Set::Lengua, grupo, true);
-    return finalMark(ma, ct, l);
-}
-
-QString GlobalCentro6() {
-    Query* q = DMdatos->Qayu;
-    const Sums ma = sumSet(q, Set::Matematicas, std::nullopt, true);
-    const Sums ct = sumSet(q, Set::Ciencias, std::nullopt, true);
-    const Sums l = sumSet(q, Set::Lengua, std::nullopt, true);
-    return finalMark(ma, ct, l);
-}
-
-QString MatematicasGrupo6(const QString& grupo) {
-    return groupMark(grupo, Set::Matematicas,
-                     [](const Sums& s) { return competenceMark(s.ma, s.n, 35); });
-}
-
-QString CienciasGrupo6(const QString& grupo) {
-    return groupMark(grupo, Set::Ciencias,
-                     [](const Sums& s) { return competenceMark(s.ct, s.n, 40); });
-}
-
-QString ComprensionGrupo6(const QString& grupo) {
-    return groupMark(grupo, Set::Lengua,
-                     [](const Sums& s) { return competenceMark(s.lc, s.n, 36); });
-}
-
-QString ExpresionGrupo6(const QString& grupo) {
-    return groupMark(grupo, Set::Lengua,
-                     [](const Sums& s) { return competenceMark(s.le, s.n, 17); });
-}
-
-QString LenguaGrupo6(const QString& grupo) {
-    return groupMark(grupo, Set::Lengua,
-                     [](const Sums& s) { return languageMark(s.lc, s.le, s.n); });
-}
-
-QString schoolMatematicas() {
-    const Sums s = sumSet(DMdatos->Qayu, Set::Matematicas, std::nullopt, false, true);
-    return competenceMark(s.ma, s.n, 35);
-}
-
-QString schoolCiencias() {
-    const Sums s = sumSet(DMdatos->Qayu, Set::Ciencias, std::nullopt, false, true);
-    return competenceMark(s.ct, s.n, 40);
-}
-
-void schoolLengua(QString& comprension, QString& expresion, QString& lengua) {
-    const Sums s = sumSet(DMdatos->Qayu, Set::Lengua, std::nullopt, false, true);
-    comprension = competenceMark(s.lc, s.n, 36);
-    expresion = competenceMark(s.le, s.n, 17);
-    lengua = languageMark(s.lc, s.le, s.n);
 }
 
 }  // namespace Infocen

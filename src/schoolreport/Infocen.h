@@ -4,9 +4,6 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <optional>
-
-class Query;
 
 // The figures of the school report (unit INFOCENUU): for the whole school and
 // for each 6th-year group, the mean marks of the pupils who sat each
@@ -41,33 +38,11 @@ QString languageMark(double lc, double le, std::int64_t n);
 // one decimal; "---" when any of the three counts is below 1.
 QString finalMark(const Sums& ma, const Sums& ct, const Sums& lengua);
 
-// Redondear under the unit's own name.
-double RedondearValor(int n, double x);
-
 // --- over the evaluation database (DMdatos) ---
-
-// Runs a set's statement on the scratch query q (the whole school when
-// `grupo` is nullopt, else the group's pupils) and sums its points. The query
-// is left closed and cleared unless `leaveOpen`. Throws on a database error
-// or a point that is no number.
-Sums sumSet(Query* q, Set set, const std::optional<QString>& grupo, bool withGrupoColumn = false,
-            bool leaveOpen = false);
-
-// A group's figures (the group's text as stored in "alumnos").
-QString GlobalGrupo6(const QString& grupo);
-QString MatematicasGrupo6(const QString& grupo);
-QString CienciasGrupo6(const QString& grupo);
-QString ComprensionGrupo6(const QString& grupo);
-QString ExpresionGrupo6(const QString& grupo);
-QString LenguaGrupo6(const QString& grupo);
-
-// The school's final mark.
-QString GlobalCentro6();
 
 // The sums of the three sets of the whole school and of every group, indexed
 // by Set, from one reading of the point rows on Qayu (left closed and
-// cleared): the same figures as the sets' own statements give, a set and a
-// group at a time.
+// cleared). Throws on a database error or a point that is no number.
 struct AllSums {
     std::array<Sums, 3> school;
     QHash<QString, std::array<Sums, 3>> groups;  // by the group's text
@@ -85,11 +60,5 @@ struct Figures {
     QString global;       // the final mark
 };
 Figures figures(const std::array<Sums, 3>& sets);
-
-// The school's competence marks (on Qayu, which they leave open).
-QString schoolMatematicas();
-QString schoolCiencias();
-// Comprehension, expression and language, in that order.
-void schoolLengua(QString& comprension, QString& expresion, QString& lengua);
 
 }  // namespace Infocen

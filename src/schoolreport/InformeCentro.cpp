@@ -503,14 +503,6 @@ void TFrmInformeCentro::FrxCentro6GetValue(const QString& name, QVariant& value)
     if (NamedValues::is(name, QStringLiteral("codi"))) value = codi;
 }
 
-void TFrmInformeCentro::Matematicas6() { CMAT = Infocen::schoolMatematicas(); }
-
-void TFrmInformeCentro::Ciencias6() { CCT = Infocen::schoolCiencias(); }
-
-void TFrmInformeCentro::Lengua6() { Infocen::schoolLengua(CCLCOM, CCLEXP, CLGLOBAL); }
-
-double TFrmInformeCentro::Redondear(int n, double x) { return ::Redondear(n, x); }
-
 void TFrmInformeCentro::BtnInfocentroClick() {
     if (m_itemIndex < 0) {
         Dialogs::plainMessage(QStringLiteral("Falta el curso"));
@@ -529,9 +521,8 @@ void TFrmInformeCentro::BtnInfocentroClick() {
         loca = school.loca;
         codi = school.codigo;
 
-        // Every figure from one reading of the point rows: the same figures
-        // as Matematicas6, Ciencias6, Lengua6 and the group functions give,
-        // without reading the rows again for each of them.
+        // Every figure, the school's and each group's, from one reading of
+        // the point rows.
         const Infocen::AllSums sums = Infocen::sumAll();
         const Infocen::Figures whole = Infocen::figures(sums.school);
         CMAT = whole.matematicas;

@@ -67,12 +67,7 @@ public:
     void BtnInfocentroClick();
     void FrxCentro6GetValue(const QString& name, QVariant& value) const;
 
-    // The school's marks, left in CMAT, CCT and CCLCOM / CCLEXP / CLGLOBAL.
-    void Matematicas6();
-    void Ciencias6();
-    void Lengua6();
-    static double Redondear(int n, double x);
-
+    // The school's marks, as the report button leaves them.
     QString CMAT, CCT, CCLCOM, CCLEXP, CLGLOBAL;
     // The school as the report shows it.
     QString deno, loca, codi;

@@ -299,8 +299,10 @@ void TFrmPrincipal::showEvent(QShowEvent* event) {
 void TFrmPrincipal::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     // Not in the middle of a send: the database stays closed while it is packed.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_shownOnce && !m_busy &&
-        !QApplication::activeModalWidget())
+    // Not once closed either: a window system may still activate the window
+    // it just hid, and an error from the reconnect would outlive the window.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible() &&
+        m_shownOnce && !m_busy && !QApplication::activeModalWidget())
         runGuarded([this] { FormActivate(); });
 }
 
@@ -310,6 +312,7 @@ void TFrmPrincipal::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
 }
 
 void TFrmPrincipal::setBusy(bool busy) {

@@ -64,6 +64,10 @@ public:
     void setBusy(bool busy);
     bool busy() const { return m_busy; }
 
+signals:
+    // The window has agreed to close ("SALIR", its close box): the program ends.
+    void closed();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -61,6 +61,12 @@ int run(int argc, char** argv) {
         FrmPrincipal = nullptr;
         return 1;
     }
+    // Closing the main window ends the program there and then. Qt's own end
+    // at the last window closed is a posted event that any window shown
+    // before it is handled (a late error box) cancels, which would leave the
+    // program running with no window.
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(&window, &TFrmPrincipal::closed, &app, [] { QCoreApplication::exit(0); });
     attachInstanceWindow(&window);
     // Measurements of start-up time: say when the window is first painted,
     // and end.

@@ -1,4 +1,6 @@
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,6 +86,7 @@ private slots:
     void leftOut_data();
     void leftOut();
     void throughOdbc();
+    void runCommandDataSource();
 
 private:
     // A source from the schema plus the case's statements; the settings point at it.
@@ -618,6 +621,90 @@ void TestCarga::throughOdbc() {
     QVERIFY(a.contains("1005|5|Ibáñez|<null>|Jimena|M|3|A|3A0000000000005|<null>|<null>"));
     QVERIFY(a.contains("2003|5|Toledo|Umpiérrez|Marco|H|6|A|6A0000000000003|<null>|AA"));
     QVERIFY(a.contains("2011|1|Báez|Castellano|Álvaro|H|6|B|6B0000000000011|<null>|<null>"));
+}
+
+// The sample data source that the run command's set-up writes: with the
+// installation, on that installation's own sample, written again when it names
+// another one; the user's own ODBC file is never touched.
+void TestCarga::runCommandDataSource() {
+    TOLVANER_PEER_NEEDED(!EscuelaFixture::odbcDriverLibrary().isEmpty() &&
+                             QSqlDatabase::isDriverAvailable("QODBC") &&
+                             !QStandardPaths::findExecutable("sqlite3").isEmpty(),
+                         "SQLite ODBC driver, Qt's ODBC plugin or sqlite3 not installed");
+    // Drivers by name, as the run command finds them.
+    qunsetenv("ODBCSYSINI");
+    const QString root = m_dir->path();
+    // A checkout: the set-up script and the sample's scripts, its school
+    // under the given name.
+    const auto checkout = [&](const QString& name, const QString& school) {
+        const QString top = root + "/" + name;
+        QDir().mkpath(top + "/scripts/local-setup.d");
+        QDir().mkpath(top + "/tests/fixtures/escuela");
+        QFile::copy(TOLVANER_SCRIPTS_DIR "/local-setup.d/escuela.sh",
+                    top + "/scripts/local-setup.d/escuela.sh");
+        QFile::copy(TOLVANER_FIXTURES_DIR "/escuela/schema.sql",
+                    top + "/tests/fixtures/escuela/schema.sql");
+        QFile sample(top + "/tests/fixtures/escuela/sample.sql");
+        if (sample.open(QIODevice::WriteOnly))
+            sample.write(EscuelaFixture::script("sample.sql")
+                             .replace("CEIP LOS ALMENDROS", school)
+                             .toUtf8());
+        return top;
+    };
+    const QString first = checkout("first", "CEIP LOS ALMENDROS");
+    const QString second = checkout("second", "CEIP OTRO CHECKOUT");
+    // The user's own file, with a data source "Escuela" of its own.
+    const QString userIni = root + "/home/.odbc.ini";
+    QDir().mkpath(root + "/home");
+    const QByteArray userSources =
+        "[Escuela]\nDriver=SQLite3\nDatabase=" + QFile::encodeName(root) + "/mine.sqlite\n";
+    {
+        QFile f(userIni);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(userSources);
+    }
+    const auto setUp = [&](const QString& top, const QString& data) {
+        QProcess p;
+        auto pe = QProcessEnvironment::systemEnvironment();
+        pe.insert("HOME", root + "/home");
+        pe.insert("ODBCINI", userIni);
+        pe.remove("ODBCSYSINI");
+        p.setProcessEnvironment(pe);
+        p.start("bash", {top + "/scripts/local-setup.d/escuela.sh", m_env->configPath(), data});
+        const bool ended = p.waitForFinished(60000);
+        return ended && p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError());
+    };
+    // The school that "IMPORTAR DATOS" brings through the installation's
+    // data source, as the program the run command starts finds it.
+    const auto imported = [&](const QString& data) {
+        qputenv("ODBCINI", QFile::encodeName(data + "/odbc.ini"));
+        TFrmCarga form;
+        pressImport(form);
+        const auto shown = ScriptedDialogs::takeShown();
+        if (shown.size() != 1 || shown.first().text != TFrmCarga::kDoneText)
+            return shown.isEmpty() ? QStringLiteral("no message") : shown.first().text;
+        return centro().value(0).section('|', 1, 1);
+    };
+
+    QString failure = setUp(first, root + "/data1");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(imported(root + "/data1"), QStringLiteral("CEIP LOS ALMENDROS"));
+    // A second checkout with an installation of its own imports its own sample.
+    failure = setUp(second, root + "/data2");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(imported(root + "/data2"), QStringLiteral("CEIP OTRO CHECKOUT"));
+    // A moved installation: its data source named the old place until the
+    // set-up ran again.
+    QVERIFY(QDir().rename(root + "/data1", root + "/data3"));
+    failure = setUp(first, root + "/data3");
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(imported(root + "/data3"), QStringLiteral("CEIP LOS ALMENDROS"));
+
+    QFile f(userIni);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), userSources);
+    QCOMPARE(QDir(root + "/home").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{".odbc.ini"});
 }
 
 QTEST_MAIN(TestCarga)

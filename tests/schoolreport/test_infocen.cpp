@@ -4,7 +4,6 @@
 #include "data/Datos.h"
 #include "platform/Error.h"
 #include "schoolreport/Infocen.h"
-#include "schoolreport/InformeCentro.h"
 #include "support/PointRows.h"
 #include "support/TestEnv.h"
 
@@ -20,12 +19,12 @@ private slots:
     void languageMark();
     void finalMark_data();
     void finalMark();
-    void rounding();
 
+    // Through the reading the school report makes.
     void groupFigures_data();
     void groupFigures();
     void schoolFigures();
-    void oneReadingGivesEachSetsFigures();
+    void whoCountsInASet();
     void meanOnTheHalfGoesUp();
     void largeGroupKeepsItsCount();
     void pointThatIsNoNumber();
@@ -99,19 +98,21 @@ void TestInfocen::finalMark() {
     QCOMPARE(Infocen::finalMark(ma, ct, lengua), mark);
 }
 
-void TestInfocen::rounding() {
-    for (auto f : {&Infocen::RedondearValor, &TFrmInformeCentro::Redondear}) {
-        QCOMPARE(f(1, 6.25), 6.2);
-        QCOMPARE(f(1, 6.75), 6.8);
-        QCOMPARE(f(0, 4.5), 4.0);
-        QCOMPARE(f(1, 6.45), 6.5);  // the double 6.45 lies above the half
-    }
+namespace {
+
+// A scope's figures as the school report takes them from its sums: CMAT, CCT,
+// CCLCOM, CCLEXP, CLGLOBAL and the final mark.
+QStringList marks(const std::array<Sums, 3>& sets) {
+    const Infocen::Figures f = Infocen::figures(sets);
+    return {f.matematicas, f.ciencias, f.comprension, f.expresion, f.lengua, f.global};
 }
+
+}  // namespace
 
 // The fixture's groups (see SchoolFixture::groups).
 void TestInfocen::groupFigures_data() {
     QTest::addColumn<QString>("grupo");
-    QTest::addColumn<QStringList>("marks");  // CMAT, CCT, CCLCOM, CCLEXP, CLGLOBAL, final
+    QTest::addColumn<QStringList>("expected");  // CMAT, CCT, CCLCOM, CCLEXP, CLGLOBAL, final
     // Only p1, p2 and p5 count; p5 is in the mathematics set only.
     QTest::newRow("6A") << "6A" << QStringList{"5", "6,2", "7,5", "7,5", "7,5", "6,4"};
     QTest::newRow("mathematics only")
@@ -122,43 +123,34 @@ void TestInfocen::groupFigures_data() {
 
 void TestInfocen::groupFigures() {
     QFETCH(QString, grupo);
-    QFETCH(QStringList, marks);
+    QFETCH(QStringList, expected);
     TestEnv env;
     SchoolFixture::groups();
-    const QStringList got{Infocen::MatematicasGrupo6(grupo), Infocen::CienciasGrupo6(grupo),
-                          Infocen::ComprensionGrupo6(grupo), Infocen::ExpresionGrupo6(grupo),
-                          Infocen::LenguaGrupo6(grupo),      Infocen::GlobalGrupo6(grupo)};
-    QCOMPARE(got, marks);
-    // The scratch queries are left closed and cleared.
+    QCOMPARE(marks(Infocen::sumAll().groups.value(grupo)), expected);
+    // The scratch query is left closed and cleared.
     QVERIFY(!DMdatos->Qayu->active());
-    QVERIFY(!DMdatos->Qayu2->active());
-    QVERIFY(DMdatos->Qayu2->sql().isEmpty());
+    QVERIFY(DMdatos->Qayu->sql().isEmpty());
 }
 
 void TestInfocen::schoolFigures() {
     TestEnv env;
     SchoolFixture::groups();
-    // Mathematics over p1, p2, p5 and p7: 62,5 / 140 * 10 = 4,46.
-    QCOMPARE(Infocen::schoolMatematicas(), QStringLiteral("4,5"));
-    QCOMPARE(Infocen::schoolCiencias(), QStringLiteral("6,2"));
-    QString com, exp, len;
-    Infocen::schoolLengua(com, exp, len);
-    QCOMPARE((QStringList{com, exp, len}), (QStringList{"7,5", "7,5", "7,5"}));
-    // 1,339 + 1,875 + 1,8 + 1,2 = 6,214.
-    QCOMPARE(Infocen::GlobalCentro6(), QStringLiteral("6,2"));
+    // Mathematics over p1, p2, p5 and p7: 62,5 / 140 * 10 = 4,46. The final
+    // mark: 1,339 + 1,875 + 1,8 + 1,2 = 6,214.
+    QCOMPARE(marks(Infocen::sumAll().school),
+             (QStringList{"4,5", "6,2", "7,5", "7,5", "7,5", "6,2"}));
 
     // The left-out measures weigh: with them counted the figures move.
     DMdatos->BDID->exec(QStringLiteral("UPDATE alumnos SET medidas='X' WHERE numero='600003'"));
-    QCOMPARE(Infocen::schoolCiencias(), QStringLiteral("7,5"));  // 90 / 120 * 10
+    const Infocen::Figures counted = Infocen::figures(Infocen::sumAll().school);
+    QCOMPARE(counted.ciencias, QStringLiteral("7,5"));  // 90 / 120 * 10
 }
 
-// The school report reads the point rows once for all its figures: they are
-// those that each set's own statement gives, for the school and each group.
-void TestInfocen::oneReadingGivesEachSetsFigures() {
+// A first item that is empty, not Null, leaves the pupil out of the set; a
+// pupil of no group counts for the school only.
+void TestInfocen::whoCountsInASet() {
     TestEnv env;
     SchoolFixture::groups();
-    // A first item that is empty, not Null, leaves the pupil out of the set;
-    // a pupil of no group counts for the school only.
     SchoolFixture::pupil("600010", "6", "6B");
     PointRows::add("600010", 20, 30, 18, 9);
     DMdatos->BDID->exec(QStringLiteral("UPDATE Puntuacion SET ct11='' WHERE numero='600010'"));
@@ -166,24 +158,16 @@ void TestInfocen::oneReadingGivesEachSetsFigures() {
     PointRows::add("600011", 12.5, 33, 30, 11);
 
     const Infocen::AllSums all = Infocen::sumAll();
-    QVERIFY(!DMdatos->Qayu->active());
-    // The figures as the report takes them from the sums.
-    auto marks = [](const std::array<Sums, 3>& s) {
-        const Infocen::Figures f = Infocen::figures(s);
-        return QStringList{f.matematicas, f.ciencias, f.comprension,
-                           f.expresion,   f.lengua,   f.global};
-    };
-    for (const QString grupo : {"6A", "6B", "6C"}) {
-        const QStringList each{Infocen::MatematicasGrupo6(grupo), Infocen::CienciasGrupo6(grupo),
-                               Infocen::ComprensionGrupo6(grupo), Infocen::ExpresionGrupo6(grupo),
-                               Infocen::LenguaGrupo6(grupo),      Infocen::GlobalGrupo6(grupo)};
-        QCOMPARE(marks(all.groups.value(grupo)), each);
-    }
-    QString com, exp, len;
-    Infocen::schoolLengua(com, exp, len);
-    const QStringList school{Infocen::schoolMatematicas(), Infocen::schoolCiencias(), com, exp, len,
-                             Infocen::GlobalCentro6()};
-    QCOMPARE(marks(all.school), school);
+    QCOMPARE(marks(all.groups.value("6A")), (QStringList{"5", "6,2", "7,5", "7,5", "7,5", "6,4"}));
+    // Mathematics 30 / 70 * 10 = 4,29; language 18 / 36 * 6 + 9 / 17 * 4 =
+    // 5,12; nobody in the science set.
+    QCOMPARE(marks(all.groups.value("6B")), (QStringList{"4,3", "---", "5", "5,3", "5,1", "---"}));
+    QCOMPARE(marks(all.groups.value("6C")),
+             (QStringList{"---", "---", "---", "---", "---", "---"}));
+    // Mathematics 95 / 210 * 10 = 4,52; science 83 / 120 * 10 = 6,92;
+    // comprehension 102 / 144 * 10 = 7,08; expression 45,5 / 68 * 10 = 6,69;
+    // language 4,25 + 2,68 = 6,93; final 1,357 + 2,075 + 1,7 + 1,071 = 6,2.
+    QCOMPARE(marks(all.school), (QStringList{"4,5", "6,9", "7,1", "6,7", "6,9", "6,2"}));
 }
 
 // The group mean that must not be rounded from its exact value: 20 pupils
@@ -197,8 +181,9 @@ void TestInfocen::meanOnTheHalfGoesUp() {
         PointRows::add(numero, -1, i <= 16 ? 26 : 25, -1, -1);
     }
     DMdatos->BDID->commit();
-    QCOMPARE(Infocen::CienciasGrupo6(QStringLiteral("6D")), QStringLiteral("6,5"));
-    QCOMPARE(Infocen::schoolCiencias(), QStringLiteral("6,5"));
+    const Infocen::AllSums all = Infocen::sumAll();
+    QCOMPARE(Infocen::figures(all.groups.value("6D")).ciencias, QStringLiteral("6,5"));
+    QCOMPARE(Infocen::figures(all.school).ciencias, QStringLiteral("6,5"));
 }
 
 // A group of more than 255 pupils still has its figures.
@@ -211,21 +196,27 @@ void TestInfocen::largeGroupKeepsItsCount() {
         PointRows::add(numero, 35, i == 1 ? 0 : 40, 36, 17);
     }
     DMdatos->BDID->commit();
-    // 255 * 40 / (256 * 40) * 10 = 9,96.
-    QCOMPARE(Infocen::CienciasGrupo6(QStringLiteral("6E")), QStringLiteral("10"));
-    QCOMPARE(Infocen::MatematicasGrupo6(QStringLiteral("6E")), QStringLiteral("10"));
-    QCOMPARE(Infocen::LenguaGrupo6(QStringLiteral("6E")), QStringLiteral("10"));
-    QCOMPARE(Infocen::GlobalGrupo6(QStringLiteral("6E")), QStringLiteral("10"));
+    // Science 255 * 40 / (256 * 40) * 10 = 9,96.
+    QCOMPARE(marks(Infocen::sumAll().groups.value("6E")),
+             (QStringList{"10", "10", "10", "10", "10", "10"}));
 }
 
 void TestInfocen::pointThatIsNoNumber() {
     TestEnv env;
     SchoolFixture::groups();
+    // p5 did not sit science: his science points are not read.
+    DMdatos->BDID->exec(QStringLiteral("UPDATE Puntuacion SET ct12='A' WHERE numero='600005'"));
+    QCOMPARE(marks(Infocen::sumAll().groups.value("6A")),
+             (QStringList{"5", "6,2", "7,5", "7,5", "7,5", "6,4"}));
+    // p2 did: the report has no figures, and the error names the point.
     DMdatos->BDID->exec(QStringLiteral("UPDATE Puntuacion SET ct12='A' WHERE numero='600002'"));
-    QVERIFY_THROWS_EXCEPTION(Error, Infocen::CienciasGrupo6(QStringLiteral("6A")));
-    QVERIFY_THROWS_EXCEPTION(Error, Infocen::GlobalCentro6());
-    // Mathematics does not read science points.
-    QCOMPARE(Infocen::MatematicasGrupo6(QStringLiteral("6A")), QStringLiteral("5"));
+    try {
+        Infocen::sumAll();
+        QFAIL("a point that is no number gave figures");
+    } catch (const Error& e) {
+        QVERIFY2(e.message().contains(QStringLiteral("«A»")), qPrintable(e.message()));
+    }
+    QVERIFY(!DMdatos->Qayu->active());
 }
 
 QTEST_MAIN(TestInfocen)

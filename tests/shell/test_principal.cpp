@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTableView>
 #include <QtTest>
@@ -105,6 +106,7 @@ private slots:
     void unusableDatabaseEndsStartUp_data();
     void unusableDatabaseEndsStartUp();
     void secondCopyEndsAtOnce();
+    void salirEndsTheProgramAfterFailures();
 };
 
 void TestPrincipal::windowAsDesigned() {
@@ -530,6 +532,56 @@ void TestPrincipal::secondCopyEndsAtOnce() {
     QCOMPARE(first.state(), QProcess::Running);
     first.terminate();
     QVERIFY(first.waitForFinished(20000) || (first.kill(), first.waitForFinished()));
+}
+
+// The database is damaged while the program runs: "VER  DATOS" fails, and so
+// does every reconnect after it. The window stays; "SALIR" then ends the
+// program, also when the window system activates the closed window late.
+void TestPrincipal::salirEndsTheProgramAfterFailures() {
+    TestEnv env(TestEnv::NoDataModule);
+    const QString program = copyProgram(env.root() + "/prog");
+    QProcess p;
+    auto pe = programEnv(env);
+    pe.insert("SCRIPTED_USER", "1");
+    p.setProcessEnvironment(pe);
+    p.start(program);
+    const auto stop = qScopeGuard([&] {
+        if (p.state() == QProcess::NotRunning) return;
+        p.kill();
+        p.waitForFinished();
+    });
+    // What the program said, and the boxes it showed.
+    QByteArray out, boxes;
+    const auto said = [&](const char* line) {
+        out += p.readAllStandardOutput();
+        boxes += p.readAllStandardError();
+        return out.contains(QByteArray(line) + '\n');
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(said("ready"), boxes.constData(), 30000);
+
+    // The first page no longer decrypts, and its changed bytes tell the
+    // engine that what it has read before is out of date.
+    QFile f(env.databasePath());
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(16));
+    QCOMPARE(f.write(QByteArray(64, '\x5a')), 64);
+    f.close();
+
+    p.write("TBverdatos\n");
+    QTRY_VERIFY2_WITH_TIMEOUT(said("window shown"), boxes.constData(), 30000);
+    QVERIFY2(boxes.contains("Tolvaner|") &&
+                 boxes.contains(QDir::toNativeSeparators(env.databasePath()).toUtf8()),
+             boxes.constData());
+
+    const qsizetype before = boxes.size();
+    p.write("TBsalir activate\n");
+    QVERIFY2(p.waitForFinished(30000), "the program runs on after SALIR");
+    QVERIFY(said("window hidden"));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    // The closed window reconnects nothing, so no error shows after it.
+    QVERIFY2(!boxes.mid(before).contains("Tolvaner|"), boxes.constData() + before);
+    QVERIFY(!isProgramRunning(program));
 }
 
 QTEST_MAIN(TestPrincipal)

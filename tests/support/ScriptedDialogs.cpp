@@ -10,8 +10,9 @@ namespace {
 
 class Scripted : public Dialogs::Presenter {
 public:
-    QMessageBox::StandardButton show(QWidget*, QMessageBox::Icon icon, const QString& caption,
-                                     const QString& text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon,
+                                     const QString& caption, const QString& text,
+                                     QMessageBox::StandardButtons buttons,
                                      QMessageBox::StandardButton defaultButton,
                                      const QString& details) override {
         shown.append({icon, caption, text, buttons, details});
@@ -19,6 +20,12 @@ public:
             QTextStream err(stderr);
             err << caption << '|' << text << (details.isEmpty() ? "" : "\n") << details << '\n';
             err.flush();
+            // What a window shown at this point does to the program (its
+            // activation, its end) happens as with the real box.
+            QMessageBox box(icon, caption, text, buttons, parent);
+            QMetaObject::invokeMethod(
+                &box, [&box] { box.done(0); }, Qt::QueuedConnection);
+            box.exec();
         }
         if (whileShown) whileShown();
         if (!answers.isEmpty()) return answers.takeFirst();

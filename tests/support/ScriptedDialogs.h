@@ -21,7 +21,10 @@ struct Shown {
 // (TestEnv does so for every test).
 void install();
 // As install(), and every box is also written to standard error as
-// "caption|text", for tests that run the program as a process.
+// "caption|text", for tests that run the program as a process. There each
+// box also shows as a real message box over its parent, with a message loop
+// of its own, as the shipped program's boxes do; it goes as soon as that
+// loop turns.
 void installEchoingToStderr();
 
 // Answers given, in order, to the next boxes that offer a choice; a box with
