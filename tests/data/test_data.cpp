@@ -323,16 +323,25 @@ void TestData::failedCommitEndsTheTransaction() {
     QVERIFY(!db->inTransaction());
     QCOMPARE(db->select(answers).size(), 0);
 
-    // The other program lets go (the disk has room again): the same
+    // The other program lets go (the disk has room again): the program holds
+    // no lock that would keep other programs from writing, and the same
     // connection saves.
     reader.reset();
     db->exec("PRAGMA max_page_count = 1000000");
+    {
+        Database other;
+        other.setPath(env.databasePath());
+        other.setKey(env.key());
+        other.setBusyTimeout(kShortBusyTimeoutMs);
+        other.connect();
+        other.exec("INSERT INTO Respuestas (numero) VALUES ('5')");
+    }
     {
         Transaction t(*db);
         db->exec("INSERT INTO Respuestas (numero) VALUES ('4')");
         t.commit();
     }
-    QCOMPARE(inFile(env.databasePath(), env.key(), answers), QStringList{"4"});
+    QCOMPARE(inFile(env.databasePath(), env.key(), answers), (QStringList{"4", "5"}));
 }
 
 // A file that could not be written when the program opened it takes the
