@@ -28,11 +28,18 @@ namespace {
 // Kept statements at most; past that, all are let go and kept anew.
 constexpr int kMaxIdle = 128;
 
-bool changesSchema(const QString& sql) {
+bool startsWithOneOf(const QString& sql, std::initializer_list<const char*> verbs) {
     const QStringView text = QStringView(sql).trimmed();
-    for (const char* verb : {"CREATE", "DROP", "ALTER"})
+    for (const char* verb : verbs)
         if (text.startsWith(QLatin1String(verb), Qt::CaseInsensitive)) return true;
     return false;
+}
+
+bool changesSchema(const QString& sql) { return startsWithOneOf(sql, {"CREATE", "DROP", "ALTER"}); }
+
+// A statement whose failure loses what the user meant to store.
+bool savesData(const QString& sql) {
+    return startsWithOneOf(sql, {"INSERT", "UPDATE", "DELETE", "REPLACE", "BEGIN"});
 }
 
 }  // namespace
@@ -60,9 +67,14 @@ void Database::closeHandle() {
 }
 
 sqlite3_stmt* Database::takeStatement(const QString& sql) {
+    // Nothing runs outside the transaction the caller believes it is in.
+    if (transactionLost()) raiseLost();
+    // The retry after a failure as read-only: the protection may be gone now.
+    if (m_reopenWanted && m_transactionDepth == 0 && m_running == 0) reopen();
     auto it = m_idle.find(sql);
     if (it != m_idle.end() && !it->isEmpty()) {
         --m_idleCount;
+        ++m_running;
         return it->takeLast();
     }
     const QByteArray text = sql.toUtf8();
@@ -70,12 +82,14 @@ sqlite3_stmt* Database::takeStatement(const QString& sql) {
     const int rc = sqlite3_prepare_v2(handle(), text.constData(), int(text.size()), &st, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(st);
-        raise(rc);
+        raise(rc, m_transactionDepth > 0);
     }
+    ++m_running;
     return st;
 }
 
 void Database::giveBack(const QString& sql, sqlite3_stmt* st, quint64 generation) {
+    --m_running;
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     if (!m_db || generation != m_generation) {
@@ -97,7 +111,8 @@ namespace {
 
 // The engine's common failures in words the school can act on: what happened
 // and what to do. The engine's own text follows, for support.
-QString engineErrorText(const QString& path, int code, const QString& engineText, bool opening) {
+QString engineErrorText(const QString& path, int code, const QString& engineText, bool opening,
+                        bool saving = false) {
     const QString file = nativePath(path);
     QString say;
     switch (code & 0xff) {
@@ -133,8 +148,10 @@ QString engineErrorText(const QString& path, int code, const QString& engineText
             break;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            say = QStringLiteral(
-                      "La base de datos %1 está ocupada por otro programa que la está "
+            say = (saving ? QStringLiteral("No se han guardado los cambios: la")
+                          : QStringLiteral("La")) +
+                  QStringLiteral(
+                      " base de datos %1 está ocupada por otro programa que la está "
                       "usando. Cierre ese programa y vuelva a intentarlo.")
                       .arg(file);
             break;
@@ -154,9 +171,11 @@ QString engineErrorText(const QString& path, int code, const QString& engineText
                       .arg(file);
             break;
         default:
-            return opening ? QStringLiteral("No se puede abrir la base de datos %1: %2")
-                                 .arg(file, engineText)
-                           : QStringLiteral("Error de la base de datos: %1").arg(engineText);
+            if (opening)
+                return QStringLiteral("No se puede abrir la base de datos %1: %2")
+                    .arg(file, engineText);
+            return (saving ? QStringLiteral("No se han guardado los cambios. ") : QString()) +
+                   QStringLiteral("Error de la base de datos: %1").arg(engineText);
     }
     return say +
            QStringLiteral("\nDetalle técnico: %1 (%2)").arg(engineText, QString::number(code));
@@ -262,7 +281,7 @@ void Database::connect() {
         db = openKeyed(m_path, m_key, m_rememberKey, &error);
         if (!db) throw Error(error);
     }
-    sqlite3_busy_timeout(db, 2000);
+    sqlite3_busy_timeout(db, m_busyTimeout);
     m_db = db;
     ++m_generation;
     ++m_schemaGeneration;
@@ -319,8 +338,28 @@ void Database::disconnect() {
 void Database::compact() {
     const bool wasConnected = connected();
     connect();
-    exec(QStringLiteral("VACUUM"));
+    try {
+        exec(QStringLiteral("VACUUM"));
+    } catch (...) {
+        if (!wasConnected) disconnect();
+        throw;
+    }
     if (!wasConnected) disconnect();
+}
+
+void Database::setBusyTimeout(int ms) {
+    m_busyTimeout = ms;
+    if (m_db) sqlite3_busy_timeout(m_db, ms);
+}
+
+void Database::reopen() {
+    m_reopenWanted = false;
+    // Without a new handle the old one goes on; its next write says why.
+    sqlite3* fresh = openKeyed(m_path, m_key, m_rememberKey);
+    if (!fresh) return;
+    closeHandle();
+    sqlite3_busy_timeout(fresh, m_busyTimeout);
+    m_db = fresh;
 }
 
 sqlite3* Database::handle() {
@@ -334,8 +373,15 @@ qint64 Database::lastInsertRowid() { return sqlite3_last_insert_rowid(handle());
 
 int Database::changes() { return sqlite3_changes(handle()); }
 
-void Database::raise(int code) const {
-    throw Error(engineErrorText(m_path, code, engineText(m_db, code), false));
+void Database::raise(int code, bool saving) {
+    if ((code & 0xff) == SQLITE_READONLY) m_reopenWanted = true;
+    throw Error(engineErrorText(m_path, code, engineText(m_db, code), false, saving));
+}
+
+void Database::raiseLost() const {
+    throw Error(QStringLiteral("No se han guardado los cambios: la base de datos %1 deshizo la "
+                               "operación tras un error anterior. Vuelva a intentarlo.")
+                    .arg(nativePath(m_path)));
 }
 
 int Database::exec(const QString& sql, const QVariantList& params) {
@@ -352,7 +398,7 @@ int Database::exec(const QString& sql, const QVariantList& params) {
 void Database::execScript(const QString& sql) {
     const int rc = sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     forgetSchema();
-    if (rc != SQLITE_OK) raise(rc);
+    if (rc != SQLITE_OK) raise(rc, m_transactionDepth > 0);
 }
 
 QList<QVariantList> Database::select(const QString& sql, const QVariantList& params,
@@ -457,24 +503,74 @@ void Database::beginTransaction() {
     ++m_transactionDepth;
 }
 
+// The depth goes down only once the engine has done its part: a COMMIT that
+// fails (another program reading the file, a full disk) leaves the engine in
+// the transaction, and the rollback that follows must still find it.
 void Database::commit() {
     if (m_transactionDepth <= 0) return;
+    if (transactionLost()) {
+        --m_transactionDepth;
+        raiseLost();
+    }
+    if (m_transactionDepth == 1) {
+        try {
+            exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            rollbackAll();
+            throw;
+        }
+        m_transactionDepth = 0;
+        return;
+    }
+    // An inner part: the outer transaction decides, and cannot commit
+    // without this part.
+    try {
+        exec(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth - 1));
+    } catch (...) {
+        --m_transactionDepth;
+        abandon();
+        throw;
+    }
     --m_transactionDepth;
-    if (m_transactionDepth == 0)
-        exec(QStringLiteral("COMMIT"));
-    else
-        exec(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth));
 }
 
 void Database::rollback() {
-    if (m_transactionDepth <= 0 || !m_db) return;
+    if (m_transactionDepth <= 0) return;
+    if (!m_db || transactionLost()) {
+        --m_transactionDepth;
+        return;
+    }
+    if (m_transactionDepth == 1) {
+        rollbackAll();
+        return;
+    }
     --m_transactionDepth;
-    if (m_transactionDepth == 0)
-        exec(QStringLiteral("ROLLBACK"));
-    else {
+    try {
         exec(QStringLiteral("ROLLBACK TO sp%1").arg(m_transactionDepth));
         exec(QStringLiteral("RELEASE sp%1").arg(m_transactionDepth));
+    } catch (...) {
+        abandon();
+        throw;
     }
+}
+
+bool Database::transactionLost() const {
+    return m_transactionDepth > 0 && m_db && sqlite3_get_autocommit(m_db);
+}
+
+void Database::abandon() {
+    if (!m_db || sqlite3_get_autocommit(m_db)) return;
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // A transaction the engine cannot roll back goes with its handle.
+    if (!sqlite3_get_autocommit(m_db)) {
+        reopen();
+        if (m_db && !sqlite3_get_autocommit(m_db)) closeHandle();
+    }
+}
+
+void Database::rollbackAll() {
+    abandon();
+    m_transactionDepth = 0;
 }
 
 void Database::attach(Dataset* dataset) {
@@ -579,7 +675,7 @@ bool Statement::step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    m_db.raise(rc);
+    m_db.raise(rc, m_db.inTransaction() || savesData(m_sql));
 }
 
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }

@@ -43,6 +43,14 @@ public:
     // Keep the raw key derived from the passphrase beside the settings, so
     // that the next start opens the file without deriving it again.
     void setRememberKey(bool on) { m_rememberKey = on; }
+    // How long a statement waits for another program that holds the file
+    // before it fails as busy; the window does not answer meanwhile. Other
+    // programs' reads of a school's file (a copy of the whole file, a check)
+    // end within a fraction of that; a program that holds the file longer
+    // holds it until its user lets go, and waiting longer would only leave
+    // the window frozen longer.
+    static constexpr int kBusyTimeoutMs = 2000;
+    void setBusyTimeout(int ms);
 
     // Opens the file; nothing happens when already connected.
     void connect();
@@ -96,6 +104,10 @@ public:
     // The rows the last statement that changed rows changed.
     int changes();
 
+    // Transactions nest: an inner one is a savepoint, and only the outermost
+    // one writes to the file. A commit that fails, at any depth, leaves
+    // nothing of the transaction in the file: the whole of it is rolled back
+    // before the error is thrown, and the next transaction starts afresh.
     void beginTransaction();
     void commit();
     void rollback();
@@ -104,8 +116,9 @@ public:
     // Used by the dataset layer.
     void attach(Dataset* dataset);
     void detach(Dataset* dataset);
-    // Throws the Error for a failure of the engine with that result code.
-    [[noreturn]] void raise(int code) const;
+    // Throws the Error for a failure of the engine with that result code;
+    // `saving`: the failure lost changes the user made.
+    [[noreturn]] void raise(int code, bool saving = false);
 
     // Starts opening the file with the key in the background: deriving the
     // key, when it is not known yet, takes a while, and start-up can do other
@@ -132,6 +145,18 @@ private:
     // Lets go of what was read of the schema (tables, indexes).
     void forgetSchema();
     void schemaChanged(const QString& sql);
+    // Rolls the engine's transaction back, whatever state it is in; the
+    // depth is the caller's.
+    void abandon();
+    // Ends the whole transaction rolled back.
+    void rollbackAll();
+    [[noreturn]] void raiseLost() const;
+    // The engine ended the transaction by itself (after a full disk, an I/O
+    // error): the program's transaction can only be rolled back.
+    bool transactionLost() const;
+    // Opens the file again on a new handle: one opened while the file could
+    // not be written stays read-only after the file can be written again.
+    void reopen();
 
     QString m_path;
     QString m_key;
@@ -142,6 +167,9 @@ private:
     sqlite3* m_db = nullptr;
     std::unique_ptr<FileLock> m_inUse;
     int m_transactionDepth = 0;
+    int m_busyTimeout = kBusyTimeoutMs;
+    int m_running = 0;            // statements taken and not given back
+    bool m_reopenWanted = false;  // the last write failed as read-only
     QList<Dataset*> m_datasets;
     QHash<QString, QList<sqlite3_stmt*>> m_idle;  // by their text
     int m_idleCount = 0;
@@ -156,14 +184,14 @@ private:
 QString quotedName(const QString& identifier);
 
 // Commits on commit(), rolls back when destroyed without it: writes that
-// belong together never land halfway.
+// belong together never land halfway. A commit that fails has rolled back.
 class Transaction {
 public:
     explicit Transaction(Database& db) : m_db(db) { m_db.beginTransaction(); }
     ~Transaction() { rollback(); }
     void commit() {
-        m_db.commit();
         m_done = true;
+        m_db.commit();
     }
     // Rolls back now, when neither committed nor rolled back yet.
     void rollback() {

@@ -38,6 +38,7 @@ void Dataset::open() {
 
 void Dataset::close() {
     if (!active()) return;
+    emit aboutToMove();
     removeVisible([](int) { return true; });
     m_state = State::Inactive;
     m_rows.clear();
@@ -220,6 +221,7 @@ void Dataset::enableControls() {
 
 void Dataset::checkBrowse() {
     if (m_state == State::Edit || m_state == State::Insert) post();
+    emit aboutToMove();
 }
 
 void Dataset::first() {
@@ -537,13 +539,14 @@ void Dataset::setMaster(Dataset* master, const QString& field) {
     m_master = master;
     m_masterField = field;
     if (m_master) {
+        connect(m_master, &Dataset::aboutToMove, this, &Dataset::postForMaster);
         connect(m_master, &Dataset::currentChanged, this, &Dataset::onMasterMoved);
         connect(m_master, &QObject::destroyed, this, [this] { m_master = nullptr; });
     }
     if (active()) rebuildVisible();
 }
 
-void Dataset::onMasterMoved() {
+void Dataset::postForMaster() {
     if (!active()) return;
     // A pending edit belongs to the row it was made on: post it before
     // following the master (a data-aware control does the same).
@@ -554,6 +557,11 @@ void Dataset::onMasterMoved() {
         else
             post();
     }
+}
+
+void Dataset::onMasterMoved() {
+    if (!active()) return;
+    postForMaster();
     m_current = -1;
     rebuildVisible();
 }

@@ -123,6 +123,10 @@ signals:
     void stateChanged();
     // The current row moved (also after open, close and refilter).
     void currentChanged();
+    // The current row is about to move, or the rows to go or be read again:
+    // a detail stores its pending edit now, so that an edit that cannot be
+    // stored keeps the master where it was.
+    void aboutToMove();
 
     // The visible rows change a step at a time, each step told before and
     // after, as a grid's model needs it: rows first to last come in or leave,
@@ -194,6 +198,9 @@ private:
     void setCurrent(int row);
     void currentMoved();
     void onMasterMoved();
+    // Stores a pending edit of this detail before its master moves; an
+    // insert that has no master value yet is dropped.
+    void postForMaster();
     QVariant coerce(int fieldIndex, const QVariant& value) const;
 
     Database* m_db;

@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QScopeGuard>
 #include <algorithm>
 #include <optional>
 #include <tuple>
@@ -455,6 +456,8 @@ void run(const ReportRequest& request, ReportValues& values, QWidget* owner) {
     // The work table is emptied and filled in one transaction: one write to
     // the disk instead of one a row, and nothing half-filled on an error.
     Transaction fill(*dm->BDID);
+    // Rolled back on an error: the rows in memory go with it.
+    auto forget = qScopeGuard([dm] { dm->TTemporal->close(); });
     ReportData::emptyTemporal();
     dm->TTemporal->close();
     dm->TTemporal->open();
@@ -464,6 +467,7 @@ void run(const ReportRequest& request, ReportValues& values, QWidget* owner) {
     Counts counts;
     Acta_Grabar_alumnos(counts, kSeis, grupo);
     fill.commit();
+    forget.dismiss();
     Acta_calcular_NO_presentados(counts, kSeis, grupo);
 
     // In the order of Orden, then in the order the rows were written.

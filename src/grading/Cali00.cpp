@@ -81,9 +81,10 @@ TFrmCali00::TFrmCali00(QWidget* parent) : Form(parent, Showing::Every, WindowClo
     connect(MEMO6, &QPlainTextEdit::textChanged, this,
             [this] { runGuarded([this] { memoEdited(); }); });
     connectGuarded(Cbgruposx, &CloseUpComboBox::closedUp, this, [this] { CbgruposxCloseUp(); });
-    // A choice made with the keyboard on the closed list counts as well.
+    // A choice made with the keyboard on the closed list counts as well; one
+    // made in the open list counts once, when the list has closed.
     connectGuarded(Cbgruposx, &QComboBox::activated, this, [this](int) {
-        if (!Cbgruposx->view()->isVisible()) CbgruposxCloseUp();
+        if (!Cbgruposx->view()->isVisible() && !Cbgruposx->closingUp()) CbgruposxCloseUp();
     });
     connectGuarded(BtnBorrargrupo, &QPushButton::clicked, this, [this] { BtnBorrargrupoClick(); });
     connectGuarded(BtnCalificar, &QPushButton::clicked, this, [this] { BtnCalificarClick(); });
@@ -95,7 +96,15 @@ TFrmCali00::TFrmCali00(QWidget* parent) : Form(parent, Showing::Every, WindowClo
                    [this](const QModelIndex& current, const QModelIndex&) {
                        if (m_syncing || !current.isValid() || !m_bound || !m_bound->dataset())
                            return;
-                       m_bound->dataset()->moveTo(current.row());
+                       Dataset* list = m_bound->dataset();
+                       try {
+                           list->moveTo(current.row());
+                       } catch (...) {
+                           // The observation typed for the pupil could not be
+                           // stored: the list stays on him, to save it again.
+                           showCurrentRow(list->currentRow());
+                           throw;
+                       }
                    });
     connect(Galu->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { m_indicator->viewport()->update(); });
@@ -247,6 +256,10 @@ void TFrmCali00::bindGrid(DataSource* source) {
 
 void TFrmCali00::currentRowMoved(int row) {
     if (sender() && sender() != m_bound) return;
+    showCurrentRow(row);
+}
+
+void TFrmCali00::showCurrentRow(int row) {
     // The grid shows the course query's current row; it does not select it.
     m_syncing = true;
     if (row >= 0 && row < Galu->model()->rowCount())
@@ -288,6 +301,7 @@ void TFrmCali00::fillGroups(const QString& curso) {
     q.release();
     // Filling chose the first group by itself: no group is chosen yet.
     Cbgruposx->setCurrentIndex(-1);
+    m_groupInEffect = -1;
 }
 
 void TFrmCali00::FormShow() {
@@ -312,13 +326,26 @@ void TFrmCali00::FormShow() {
     loadMemo();
 }
 
+void TFrmCali00::refilter(const std::function<void()>& change) {
+    try {
+        change();
+    } catch (...) {
+        const QSignalBlocker block(Cbgruposx);
+        Cbgruposx->setCurrentIndex(m_groupInEffect);
+        throw;
+    }
+    m_groupInEffect = Cbgruposx->currentIndex();
+}
+
 void TFrmCali00::CbgruposxCloseUp() {
     Query* q = courseQuery();
     if (!q) return;
-    q->setFiltered(false);
-    // The group goes in as a value; with no group chosen it is the empty text.
-    q->setFilter({{QStringLiteral("grupo"), Cbgruposx->currentText()}});
-    q->setFiltered(true);
+    refilter([&] {
+        q->setFiltered(false);
+        // The group goes in as a value; with no group chosen it is the empty text.
+        q->setFilter({{QStringLiteral("grupo"), Cbgruposx->currentText()}});
+        q->setFiltered(true);
+    });
     // A new filter is a new list: nothing in it is ticked.
     Galu->clearSelection();
     loadMemo();
@@ -331,7 +358,7 @@ void TFrmCali00::BtnBorrargrupoClick() {
     }
     Query* q = courseQuery();
     if (!q || !q->filtered()) return;
-    q->setFiltered(false);
+    refilter([&] { q->setFiltered(false); });
     Galu->clearSelection();
     loadMemo();
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <array>
+#include <functional>
 
 #include "grading/ReportRequest.h"
 #include "grading/ReportValues.h"
@@ -89,6 +90,11 @@ private:
     void loadMemo();
     void memoEdited();
     void currentRowMoved(int row);
+    void showCurrentRow(int row);
+    // Runs a change of the course query's filter; when it fails (the typed
+    // observation that goes first cannot be stored), the group list shows
+    // again the group in effect.
+    void refilter(const std::function<void()>& change);
     // Repaints one row of the grid and its indicator (nothing when none).
     void repaintRow(int row);
 
@@ -100,4 +106,5 @@ private:
     int m_shownRow = -1;  // the row the grid shows as current
     bool m_loadingMemo = false;
     int m_memoLength = 0;
+    int m_groupInEffect = -1;  // the group list's item the course query shows
 };

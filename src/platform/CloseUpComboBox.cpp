@@ -13,9 +13,15 @@ void CloseUpComboBox::hidePopup() {
     FlatComboBox::hidePopup();
     // The list closes before the clicked item is taken: report it once the
     // event loop turns, when the choice is in.
-    if (wasOpen)
-        QMetaObject::invokeMethod(
-            this, [this] { emit closedUp(); }, Qt::QueuedConnection);
+    if (!wasOpen) return;
+    m_closingUp = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_closingUp = false;
+            emit closedUp();
+        },
+        Qt::QueuedConnection);
 }
 
 void CloseUpComboBox::wheelEvent(QWheelEvent* event) {

@@ -10,6 +10,8 @@ public:
     using FlatComboBox::FlatComboBox;
     void showPopup() override;
     void hidePopup() override;
+    // The list has closed and closedUp() is still to come.
+    bool closingUp() const { return m_closingUp; }
 
 signals:
     void closedUp();
@@ -19,4 +21,5 @@ protected:
 
 private:
     bool m_open = false;
+    bool m_closingUp = false;
 };

@@ -617,7 +617,13 @@ void TFrmalumnos::gridRowChosen(int row) {
         // pupil again afterwards.
         const QVariant chosen = t->valueAt(row, QStringLiteral("numero"));
         const QVariant cie = t->valueAt(row, QStringLiteral("cie"));
-        t->post();
+        try {
+            t->post();
+        } catch (...) {
+            // Not stored: the grid stays on the pupil whose Orden is pending.
+            datasetMoved();
+            throw;
+        }
         t->locate({QStringLiteral("numero"), QStringLiteral("cie")}, {chosen, cie});
         return;
     }
@@ -759,6 +765,7 @@ void TFrmalumnos::BtnBorrarClick() {
 
     const QString curso = t->text(QStringLiteral("curso"));
     const QVariant key = t->value(QStringLiteral("numero"));
+    const QVariant cie = t->value(QStringLiteral("cie"));
     QStringList tables;
     if (curso == QLatin1String("6"))
         tables = {QStringLiteral("respuestas"), QStringLiteral("puntuacion"),
@@ -778,11 +785,13 @@ void TFrmalumnos::BtnBorrarClick() {
         t->remove();
         transaction.commit();
     } catch (...) {
-        // Rolled back by now: the rows in memory must show what the file holds.
+        // Rolled back by now: the rows in memory must show what the file holds,
+        // and the grid the pupil that is still there.
         try {
             if (t->active()) {
                 t->cancel();
                 t->refresh();
+                t->locate({QStringLiteral("numero"), QStringLiteral("cie")}, {key, cie});
             }
         } catch (...) {
         }

@@ -1,6 +1,7 @@
 #include "school/Etiquetas.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <memory>
 
 #include "data/Datos.h"
@@ -130,8 +131,10 @@ void RzButton1Click(TFrmalumnos& form) {
     // Emptied and filled in one transaction: one write to the disk instead of
     // one a label.
     Transaction fill(*dm->BDID);
-    ReportData::emptyTemporal();
     Table* t = dm->TTemporal;
+    // Rolled back on an error: the rows in memory go with it.
+    auto forget = qScopeGuard([t] { t->close(); });
+    ReportData::emptyTemporal();
     t->close();
     t->open();
     for (q->first(); !q->eof(); q->next()) {
@@ -145,6 +148,7 @@ void RzButton1Click(TFrmalumnos& form) {
         }
     }
     fill.commit();
+    forget.dismiss();
     t->close();
     t->open();
     q->close();
@@ -227,8 +231,10 @@ void BtnListadoClick(TFrmalumnos& form) {
     // Emptied and filled in one transaction: one write to the disk instead of
     // one a pupil.
     Transaction fill(*dm->BDID);
-    ReportData::emptyTemporal();
     Table* t = dm->TTemporal;
+    // Rolled back on an error: the rows in memory go with it.
+    auto forget = qScopeGuard([t] { t->close(); });
+    ReportData::emptyTemporal();
     t->close();
     t->open();
 
@@ -261,6 +267,7 @@ void BtnListadoClick(TFrmalumnos& form) {
         }
     }
     fill.commit();
+    forget.dismiss();
     t->close();
 
     ScratchQuery qt = ReportData::openTemporal(kReadBack);

@@ -406,8 +406,21 @@ TFrmInformeCentro::TFrmInformeCentro(QWidget* parent)
             [this] { runGuarded([this] { memoEdited(); }); });
     connect(RGcursosGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (!checked || id == m_itemIndex) return;
-        runGuarded([this, id] { RGcursosChanging(id); });
-        m_itemIndex = id;
+        bool moved = false;
+        runGuarded([this, id, &moved] { moved = RGcursosChanging(id); });
+        if (moved) {
+            m_itemIndex = id;
+            return;
+        }
+        // The observation typed for the course could not be stored: the
+        // course stays chosen, with its text, to save it again.
+        paintItem(id, false);
+        if (m_itemIndex < 0) {
+            setRGcursosItemIndex(-1);
+            return;
+        }
+        paintItem(m_itemIndex, true);
+        RGcursosItems[m_itemIndex]->setChecked(true);
     });
     connectGuarded(BtnInfocentro, &QPushButton::clicked, this, [this] { BtnInfocentroClick(); });
     connectGuarded(BtnSalir, &QPushButton::clicked, this, [this] { BtnSalirClick(); });

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
+#include <optional>
 
 #include "data/DatabaseKey.h"
 #include "data/Datos.h"
@@ -40,6 +41,22 @@ int pupilsWithPassphrase(const QString& path, const QString& passphrase) {
 
 QString keptKey() { return Settings::keptValue(Settings::kDatabaseRawKey); }
 
+// How long the program's connection waits for a lock in these tests: the
+// lock is held throughout, and the program's own wait would only slow them.
+constexpr int kShortBusyTimeoutMs = 20;
+
+// The values of one column of a table as the file holds them, read through
+// a connection of its own.
+QStringList inFile(const QString& path, const QString& key, const QString& sql) {
+    Database db;
+    db.setPath(path);
+    db.setKey(key);
+    db.connect();
+    QStringList out;
+    for (const auto& row : db.select(sql)) out << row.value(0).toString();
+    return out;
+}
+
 }  // namespace
 
 class TestData : public QObject {
@@ -49,6 +66,9 @@ private slots:
     void wrongKeyAndMissingFileAreClearErrors();
     void engineFailuresAreToldInSpanish_data();
     void engineFailuresAreToldInSpanish();
+    void failedCommitEndsTheTransaction_data();
+    void failedCommitEndsTheTransaction();
+    void readOnlyFileTakesTheSaveOnceWritable();
     void keyIsDerivedOnceAndTheFileStaysAsTheAuthorityReadsIt();
     void keptKeyNeverOpensWithAnotherPassphrase_data();
     void keptKeyNeverOpensWithAnotherPassphrase();
@@ -145,7 +165,7 @@ void TestData::engineFailuresAreToldInSpanish_data() {
                                << "database or disk is full (13)";
     QTest::newRow("locked by another connection")
         << "locked"
-        << "La base de datos %1 está ocupada por otro programa"
+        << "No se han guardado los cambios: la base de datos %1 está ocupada por otro programa"
         << "database is locked (5)";
     QTest::newRow("wrong key") << "wrongkey"
                                << "No se puede abrir la base de datos %1: la clave no es válida o "
@@ -210,6 +230,7 @@ void TestData::engineFailuresAreToldInSpanish() {
                 dm.BDID->exec("PRAGMA max_page_count = " +
                               dm.BDID->select("PRAGMA page_count").at(0).value(0).toString());
         } else if (fault == "locked") {
+            dm.BDID->setBusyTimeout(kShortBusyTimeoutMs);
             other.setPath(path);
             other.setKey(key);
             other.connect();
@@ -234,6 +255,133 @@ void TestData::engineFailuresAreToldInSpanish() {
     readOnly.reset();
     if (disk) disk->release();
     QCOMPARE(readFile(path), before);
+}
+
+void TestData::failedCommitEndsTheTransaction_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("depth");  // 2: the writes run in a save nested in the outer one
+    QTest::addColumn<QString>("says");
+
+    // Another program reads the file for longer than the program waits: the
+    // engine refuses the COMMIT and stays in the transaction.
+    const QString busy =
+        "No se han guardado los cambios: la base de datos %1 está ocupada por "
+        "otro programa que la está usando. Cierre ese programa y vuelva a "
+        "intentarlo.";
+    QTest::newRow("reader through the commit") << "reader" << 1 << busy;
+    QTest::newRow("reader through the commit, nested save") << "reader" << 2 << busy;
+    // The engine rolls the whole transaction back by itself, and the caller
+    // goes on after the refused write, as the label run does.
+    const QString undone =
+        "No se han guardado los cambios: la base de datos %1 deshizo la "
+        "operación tras un error anterior.";
+    QTest::newRow("full half-way") << "full" << 1 << undone;
+    QTest::newRow("full half-way, nested save") << "full" << 2 << undone;
+}
+
+// Whatever ended it, a save that fails leaves nothing of itself in the file
+// and the connection out of its transaction: the next save works at once.
+void TestData::failedCommitEndsTheTransaction() {
+    QFETCH(QString, fault);
+    QFETCH(int, depth);
+    QFETCH(QString, says);
+    TestEnv env;
+    Database* db = DMdatos->BDID;
+    db->setBusyTimeout(kShortBusyTimeoutMs);
+    const QString answers = "SELECT numero FROM Respuestas ORDER BY numero";
+    std::unique_ptr<ReadingProgram> reader;
+    if (fault == "reader") {
+        reader = std::make_unique<ReadingProgram>(env.databasePath(), env.key());
+        QVERIFY2(reader->ok(), qPrintable(reader->why()));
+    } else {
+        db->exec("PRAGMA max_page_count = " +
+                 db->select("PRAGMA page_count").at(0).value(0).toString());
+    }
+
+    QString message;
+    try {
+        Transaction outer(*db);
+        db->exec("INSERT INTO Respuestas (numero) VALUES ('1')");
+        std::optional<Transaction> inner;
+        if (depth == 2) inner.emplace(*db);
+        db->exec("INSERT INTO Respuestas (numero) VALUES ('2')");
+        if (fault == "full") {
+            QVERIFY_THROWS_EXCEPTION(Error, db->exec("INSERT INTO Escudo (blason) VALUES (?)",
+                                                     {QByteArray(200000, 'y')}));
+            // Nothing is written outside the transaction the caller is in.
+            QVERIFY_THROWS_EXCEPTION(Error,
+                                     db->exec("INSERT INTO Respuestas (numero) VALUES ('3')"));
+        }
+        if (inner) inner->commit();
+        outer.commit();
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    QVERIFY2(message.startsWith(
+                 QString(says).replace("%1", QDir::toNativeSeparators(env.databasePath()))),
+             qPrintable(message));
+    QVERIFY(!db->inTransaction());
+    QCOMPARE(db->select(answers).size(), 0);
+
+    // The other program lets go (the disk has room again): the program holds
+    // no lock that would keep other programs from writing, and the same
+    // connection saves.
+    reader.reset();
+    db->exec("PRAGMA max_page_count = 1000000");
+    {
+        Database other;
+        other.setPath(env.databasePath());
+        other.setKey(env.key());
+        other.setBusyTimeout(kShortBusyTimeoutMs);
+        other.connect();
+        other.exec("INSERT INTO Respuestas (numero) VALUES ('5')");
+    }
+    {
+        Transaction t(*db);
+        db->exec("INSERT INTO Respuestas (numero) VALUES ('4')");
+        t.commit();
+    }
+    QCOMPARE(inFile(env.databasePath(), env.key(), answers), (QStringList{"4", "5"}));
+}
+
+// A file that could not be written when the program opened it takes the
+// save once its protection is gone, without starting the program again; the
+// datasets keep their rows and their pending edit meanwhile.
+void TestData::readOnlyFileTakesTheSaveOnceWritable() {
+    TestEnv env(TestEnv::NoDataModule);
+    auto readOnly = std::make_unique<ReadOnlyPath>(env.databasePath());
+    if (!readOnly->ok()) QSKIP(qPrintable(readOnly->why()));
+    env.createDataModule();
+    Table* t = DMdatos->Tcentro;
+    t->open();
+    t->insert();
+    t->setValue("codigo", "12345678");
+    QString message;
+    try {
+        t->post();
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    QVERIFY2(
+        message.startsWith("No se pueden guardar los cambios: la base de datos " +
+                           QDir::toNativeSeparators(env.databasePath()) + " es de solo lectura"),
+        qPrintable(message));
+    QCOMPARE(t->state(), Dataset::State::Insert);
+
+    readOnly.reset();
+    t->post();
+    QCOMPARE(t->recordCount(), 1);
+    QCOMPARE(t->text("codigo"), QString("12345678"));
+    QCOMPARE(inFile(env.databasePath(), env.key(), "SELECT codigo FROM centro"),
+             QStringList{"12345678"});
+    // A transaction on the connection opened anew.
+    {
+        Transaction tx(*DMdatos->BDID);
+        DMdatos->BDID->exec("INSERT INTO Respuestas (numero) VALUES ('1')");
+        tx.commit();
+    }
+    QCOMPARE(inFile(env.databasePath(), env.key(), "SELECT numero FROM Respuestas"),
+             QStringList{"1"});
 }
 
 // The engine's slow derivation of the key from the passphrase runs once for
@@ -721,7 +869,15 @@ void TestData::compactKeepsData() {
     TestEnv env;
     env.addPupil("1", "6", "A", 1);
     auto* db = DMdatos->BDID;
+    db->setBusyTimeout(kShortBusyTimeoutMs);
     db->disconnect();
+    // Another program reading the file stops the compaction, which leaves
+    // the database as it was and disconnected, as it found it.
+    auto reader = std::make_unique<ReadingProgram>(env.databasePath(), env.key());
+    QVERIFY2(reader->ok(), qPrintable(reader->why()));
+    QVERIFY_THROWS_EXCEPTION(Error, db->compact());
+    QVERIFY(!db->connected());
+    reader.reset();
     db->compact();
     QVERIFY(!db->connected());
     db->connect();

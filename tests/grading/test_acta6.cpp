@@ -6,9 +6,11 @@
 #include "data/Database.h"
 #include "data/Datos.h"
 #include "grading/Acta6.h"
+#include "platform/Error.h"
 #include "report/PagePainter.h"
 #include "report/Preview.h"
 #include "report/ReportData.h"
+#include "support/Faults.h"
 #include "support/PageText.h"
 #include "support/PointRows.h"
 #include "support/ScriptedDialogs.h"
@@ -156,6 +158,7 @@ private slots:
     void noGroupChosen();
     void thirdYearMode();
     void pressedTwice();
+    void heldUpRecordShowsNothing();
     void longValuesDrawnInTheirBoxes_data();
     void longValuesDrawnInTheirBoxes();
     void exportedPdf();
@@ -439,6 +442,35 @@ void TestActa6::pressedTwice() {
     QCOMPARE(one.pages.size(), two.pages.size());
     for (size_t i = 0; i < one.pages.size(); ++i)
         QCOMPARE(one.pages[i].texts(), two.pages[i].texts());
+    QCOMPARE(temporalRows(), 30);
+}
+
+// Another program reads the file through the commit of the work table: the
+// run says that nothing was written, shows nothing, and its rows in memory
+// go with the rollback; once that program lets go, the record shows.
+void TestActa6::heldUpRecordShowsNothing() {
+    TestEnv env;
+    setSchool();
+    addGroup();
+    DMdatos->BDID->setBusyTimeout(20);
+    auto reader = std::make_unique<ReadingProgram>(env.databasePath(), env.key());
+    QVERIFY2(reader->ok(), qPrintable(reader->why()));
+    ReportValues values;
+    QString message;
+    try {
+        Acta6::run(request({}, "6A"), values, nullptr);
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    QVERIFY2(message.startsWith("No se han guardado los cambios: la base de datos"),
+             qPrintable(message));
+    QVERIFY(ReportPreview::takeRecorded().isEmpty());
+    QVERIFY(!DMdatos->TTemporal->active());
+    QVERIFY(!DMdatos->BDID->inTransaction());
+    QCOMPARE(temporalRows(), 0);
+
+    reader.reset();
+    QVERIFY(!runRecord(request({}, "6A")).pages.empty());
     QCOMPARE(temporalRows(), 30);
 }
 

@@ -1,5 +1,6 @@
 #include <QAbstractItemView>
 #include <QDateEdit>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "grading/Calificar3.h"
 #include "grading/Calificar6.h"
 #include "report/Preview.h"
+#include "support/Faults.h"
 #include "support/FormRun.h"
 #include "support/PageText.h"
 #include "support/Pixels.h"
@@ -153,6 +155,7 @@ private slots:
     void memoFollowsRowAndFilter();
     void pendingMemoStaysWithItsPupil_data();
     void pendingMemoStaysWithItsPupil();
+    void unsavedMemoStaysUntilItIsStored();
     void memoTakesAtMost400();
     void thirdYearHasNoObservations();
     void memoReadOnlyWithoutPupil_data();
@@ -440,6 +443,61 @@ void TestCali00::pendingMemoStaysWithItsPupil() {
     f->BtnBorrargrupo->click();
     clickRow(*f, 2);
     QCOMPARE(f->MEMO6->toPlainText(), typed);
+}
+
+// Another program holds the file: each try to store the typed observation
+// (GRABAR, a move to another pupil or group, SALIR) says that nothing was
+// saved and leaves the list on the pupil, with his text; once the program
+// lets go, the next try stores it for him.
+void TestCali00::unsavedMemoStaysUntilItIsStored() {
+    TestEnv env;
+    addPupils(env);
+    addObservation("600002", "dos");
+    DMdatos->BDID->setBusyTimeout(20);
+    auto f = openList(Mode::Calificar6);
+    QVERIFY(f);
+    QCOMPARE(currentNumero(), QStringLiteral("600001"));
+    auto reader = std::make_unique<ReadingProgram>(env.databasePath(), env.key());
+    QVERIFY2(reader->ok(), qPrintable(reader->why()));
+    typeInMemo(*f, "lee bien");
+
+    const QString busy = "No se han guardado los cambios: la base de datos " +
+                         QDir::toNativeSeparators(env.databasePath()) + " está ocupada";
+    const auto refused = [&](const char* what) {
+        const auto shown = ScriptedDialogs::takeShown();
+        QVERIFY2(shown.size() == 1, what);
+        QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
+        QVERIFY2(shown.at(0).text.startsWith(busy), qPrintable(shown.at(0).text));
+        QVERIFY2(f->isVisible(), what);
+        QCOMPARE(currentNumero(), QStringLiteral("600001"));
+        QCOMPARE(f->Galu->currentIndex().row(), 0);
+        QCOMPARE(f->MEMO6->toPlainText(), QStringLiteral("lee bien"));
+        QCOMPARE(f->Cbgruposx->currentIndex(), -1);
+        QCOMPARE(f->Galu->model()->rowCount(), 6);
+        QCOMPARE(observations(), (QList<QVariantList>{{"600002", "dos"}}));
+    };
+    f->RzButton1->click();
+    refused("GRABAR");
+    if (QTest::currentTestFailed()) return;
+    clickRow(*f, 1);
+    refused("another pupil");
+    if (QTest::currentTestFailed()) return;
+    chooseGroup(*f, "6B");
+    refused("a group");
+    if (QTest::currentTestFailed()) return;
+    f->BtnSalir->click();
+    refused("SALIR");
+    if (QTest::currentTestFailed()) return;
+
+    reader.reset();
+    f->RzButton1->click();
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
+    QCOMPARE(observations(), (QList<QVariantList>{{"600001", "lee bien"}, {"600002", "dos"}}));
+    clickRow(*f, 1);
+    QCOMPARE(f->MEMO6->toPlainText(), QStringLiteral("dos"));
+    f->BtnSalir->click();
+    QVERIFY(!f->isVisible());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestCali00::memoTakesAtMost400() {

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "Form6.h"
+#include "support/Faults.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
@@ -334,30 +335,45 @@ private slots:
         QCOMPARE(row("Puntuacion", "000013").value("lc3a").toString(), QStringLiteral("1"));
     }
 
-    // The two rows are one write: a failing points row leaves the answers
-    // row as it was, new or existing.
-    void failedPointsRowWritesNothing_data() {
+    // The two rows are one write: a failing points row, or a commit that
+    // another program reading the file holds up, leaves both rows as they
+    // were, new or existing; the school reads that nothing was saved, and
+    // once the fault is gone the same press saves.
+    void failedSaveWritesNothing_data() {
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("existing");
-        QTest::newRow("new pupil") << false;
-        QTest::newRow("existing rows") << true;
+        QTest::newRow("points row refused, new pupil") << "points" << false;
+        QTest::newRow("points row refused, existing rows") << "points" << true;
+        QTest::newRow("reader through the commit, new pupil") << "reader" << false;
+        QTest::newRow("reader through the commit, existing rows") << "reader" << true;
     }
-    void failedPointsRowWritesNothing() {
+    void failedSaveWritesNothing() {
+        QFETCH(QString, fault);
         QFETCH(bool, existing);
         auto f = open("000014", "CIE-14");
         QVERIFY(f);
         putPupil(*f);
         if (existing) f->BtnGrabar6->click();
-        DMdatos->BDID->exec(
-            "CREATE TRIGGER boom_i BEFORE INSERT ON Puntuacion BEGIN SELECT RAISE(ABORT, 'boom'); "
-            "END");
-        DMdatos->BDID->exec(
-            "CREATE TRIGGER boom_u BEFORE UPDATE ON Puntuacion BEGIN SELECT RAISE(ABORT, 'boom'); "
-            "END");
+        std::unique_ptr<ReadingProgram> reader;
+        if (fault == "reader") {
+            DMdatos->BDID->setBusyTimeout(20);
+            reader = std::make_unique<ReadingProgram>(m_env->databasePath(), m_env->key());
+            QVERIFY2(reader->ok(), qPrintable(reader->why()));
+        } else {
+            DMdatos->BDID->exec(
+                "CREATE TRIGGER boom_i BEFORE INSERT ON Puntuacion BEGIN SELECT RAISE(ABORT, "
+                "'boom'); END");
+            DMdatos->BDID->exec(
+                "CREATE TRIGGER boom_u BEFORE UPDATE ON Puntuacion BEGIN SELECT RAISE(ABORT, "
+                "'boom'); END");
+        }
         edit(*f, "ct2")->setText("B");
         f->BtnGrabar6->click();
         const auto shown = ScriptedDialogs::takeShown();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].icon, QMessageBox::Critical);
+        QVERIFY2(shown[0].text.startsWith("No se han guardado los cambios"),
+                 qPrintable(shown[0].text));
         QVERIFY(!DMdatos->BDID->inTransaction());
         QVERIFY(!DMdatos->RESPU2->active() && !DMdatos->Puntu2->active());
         if (existing) {
@@ -367,9 +383,14 @@ private slots:
             QCOMPARE(rowCount("Puntuacion", "000014"), 0);
         }
         // Once the fault is gone the same save goes through.
-        DMdatos->BDID->exec("DROP TRIGGER boom_i");
-        DMdatos->BDID->exec("DROP TRIGGER boom_u");
+        if (reader) {
+            reader.reset();
+        } else {
+            DMdatos->BDID->exec("DROP TRIGGER boom_i");
+            DMdatos->BDID->exec("DROP TRIGGER boom_u");
+        }
         f->BtnGrabar6->click();
+        QVERIFY(ScriptedDialogs::takeShown().isEmpty());
         QCOMPARE(row("Respuestas", "000014").value("ct12").toString(), QStringLiteral("B"));
         QCOMPARE(row("Puntuacion", "000014").value("ct12").toString(), QStringLiteral("0"));
     }

@@ -19,6 +19,7 @@
 #include "report/Preview.h"
 #include "school/Alumnos.h"
 #include "school/Tutores.h"
+#include "support/Faults.h"
 #include "support/FormRun.h"
 #include "support/Pixels.h"
 #include "support/ScriptedDialogs.h"
@@ -157,6 +158,7 @@ private slots:
     void highlightFollowsThePupil();
     void ordenPendingUntilStored_data();
     void ordenPendingUntilStored();
+    void ordenHeldUpStaysWithItsPupil();
     void ordenFromPickList();
     void ordenArrowOpensItsList_data();
     void ordenArrowOpensItsList();
@@ -170,6 +172,7 @@ private slots:
     void borrarQuestionAndCancel();
     void borrarByYear_data();
     void borrarByYear();
+    void borrarIsOneTransaction_data();
     void borrarIsOneTransaction();
     void closingLeavesTaluClosed_data();
     void closingLeavesTaluClosed();
@@ -415,6 +418,44 @@ void TestAlumnos::ordenPendingUntilStored() {
     QCOMPARE(count("SELECT count(*) FROM alumnos"), 8);
 }
 
+// Another program holds the file: storing the pending Orden on a move to
+// another pupil, or on SALIR, says that nothing was saved and leaves the grid
+// and the table on the pupil whose Orden it is; once that program lets go,
+// the next move stores it.
+void TestAlumnos::ordenHeldUpStaysWithItsPupil() {
+    TestEnv env;
+    addPupils(env);
+    DMdatos->BDID->setBusyTimeout(20);
+    auto f = openForm();
+    typeOrden(*f, "600002", "17");
+    QTRY_COMPARE(f->Galu->currentIndex().column(), 1);
+    auto reader = std::make_unique<ReadingProgram>(env.databasePath(), env.key());
+    QVERIFY2(reader->ok(), qPrintable(reader->why()));
+    const auto heldUp = [&](const char* what) {
+        const auto shown = ScriptedDialogs::takeShown();
+        QVERIFY2(shown.size() == 1, what);
+        QVERIFY2(shown.at(0).text.startsWith("No se han guardado los cambios: la base de datos"),
+                 qPrintable(shown.at(0).text));
+        QVERIFY2(f->isVisible(), what);
+        QCOMPARE(f->Galu->currentIndex().row(), rowOf(*f, "600002"));
+        QCOMPARE(DMdatos->Talu->text("numero"), QStringLiteral("600002"));
+        QCOMPARE(DMdatos->Talu->state(), Dataset::State::Edit);
+        QCOMPARE(storedNorden("600002").toInt(), 2);
+    };
+    clickCell(*f, rowOf(*f, "300001"), 1);
+    heldUp("another pupil");
+    if (QTest::currentTestFailed()) return;
+    f->BtnSalir->click();
+    heldUp("SALIR");
+    if (QTest::currentTestFailed()) return;
+
+    reader.reset();
+    clickCell(*f, rowOf(*f, "300001"), 1);
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
+    QCOMPARE(DMdatos->Talu->text("numero"), QStringLiteral("300001"));
+    QCOMPARE(storedNorden("600002").toInt(), 17);
+}
+
 void TestAlumnos::ordenFromPickList() {
     TestEnv env;
     addPupils(env);
@@ -654,27 +695,53 @@ void TestAlumnos::borrarByYear() {
     for (const QString& t : emptied + kept) QCOMPARE(results(t, "600002"), 1);
 }
 
+void TestAlumnos::borrarIsOneTransaction_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("says");
+    // The pupil's own row refuses to go: none of his results may go either.
+    QTest::newRow("pupil's row refused") << "trigger"
+                                         << "bloqueado";
+    // Another program reads the file through the commit of all of it.
+    QTest::newRow("reader through the commit") << "reader"
+                                               << "No se han guardado los cambios: la base de "
+                                                  "datos";
+}
+
 void TestAlumnos::borrarIsOneTransaction() {
+    QFETCH(QString, fault);
+    QFETCH(QString, says);
     TestEnv env;
     addPupils(env);
     addResults("600001");
-    // The pupil's own row refuses to go: none of his results may go either.
-    DMdatos->BDID->exec(
-        "CREATE TRIGGER keep BEFORE DELETE ON alumnos BEGIN SELECT RAISE(ABORT, 'bloqueado'); "
-        "END");
+    std::unique_ptr<ReadingProgram> reader;
+    if (fault == "reader") {
+        DMdatos->BDID->setBusyTimeout(20);
+        reader = std::make_unique<ReadingProgram>(env.databasePath(), env.key());
+        QVERIFY2(reader->ok(), qPrintable(reader->why()));
+    } else {
+        DMdatos->BDID->exec(
+            "CREATE TRIGGER keep BEFORE DELETE ON alumnos BEGIN SELECT RAISE(ABORT, "
+            "'bloqueado'); END");
+    }
     auto f = openForm();
     clickCell(*f, rowOf(*f, "600001"), 1);
     ScriptedDialogs::queueAnswer(QMessageBox::Ok);
     f->BtnBorrar->click();
     const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 2);
-    QVERIFY(shown.at(1).text.contains("bloqueado"));  // the error box, not "Datos borrados"
+    // The error box, not "Datos borrados".
+    QVERIFY2(shown.at(1).text.contains(says), qPrintable(shown.at(1).text));
+    QVERIFY(!DMdatos->BDID->inTransaction());
     for (const char* t : {"Respuestas", "Puntuacion", "Observa6"})
         QCOMPARE(results(QString::fromLatin1(t), "600001"), 1);
     QVERIFY(numeros(*f).contains("600001"));
+    QCOMPARE(DMdatos->Talu->text("numero"), QStringLiteral("600001"));
     QVERIFY(f->isVisible());
-    // Once the refusal is gone, a second press completes it.
-    DMdatos->BDID->exec("DROP TRIGGER keep");
+    // Once the fault is gone, a second press completes it.
+    if (reader)
+        reader.reset();
+    else
+        DMdatos->BDID->exec("DROP TRIGGER keep");
     ScriptedDialogs::queueAnswer(QMessageBox::Ok);
     f->BtnBorrar->click();
     QCOMPARE(ScriptedDialogs::takeShown().last().text, QStringLiteral("Datos borrados"));

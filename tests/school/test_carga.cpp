@@ -10,6 +10,7 @@
 #include "school/Centro.h"
 #include "school/Importer.h"
 #include "support/EscuelaFixture.h"
+#include "support/Faults.h"
 #include "support/FormRun.h"
 #include "support/Peers.h"
 #include "support/ScriptedDialogs.h"
@@ -85,6 +86,7 @@ private slots:
     // what it read of the data sources for the rest of the process.
     void leftOut_data();
     void leftOut();
+    void readerThroughTheCommitLeavesTheImportToRedo();
     void throughOdbc();
     void runCommandDataSource();
 
@@ -592,6 +594,37 @@ void TestCarga::againAfterFailure() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.first().text, TFrmCarga::kDoneText);
     QCOMPARE(alumnos().size(), 22);
+}
+
+// Another program reads the evaluation database through the import's
+// commit: nothing of the import is in the file, the school reads why, and
+// once that program lets go the next press imports.
+void TestCarga::readerThroughTheCommitLeavesTheImportToRedo() {
+    source({EscuelaFixture::script("sample.sql")});
+    m_env->addPupil("777", "6", "A", 1);
+    const QStringList before = snapshot();
+    DMdatos->BDID->setBusyTimeout(20);
+    auto reader = std::make_unique<ReadingProgram>(m_env->databasePath(), m_env->key());
+    QVERIFY2(reader->ok(), qPrintable(reader->why()));
+    TFrmCarga form;
+    pressImport(form);
+    auto shown = ScriptedDialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().icon, QMessageBox::Critical);
+    QVERIFY2(shown.first().text.startsWith("No se han guardado los cambios: la base de datos " +
+                                           QDir::toNativeSeparators(m_env->databasePath()) +
+                                           " está ocupada"),
+             qPrintable(shown.first().text));
+    QVERIFY(!DMdatos->BDID->inTransaction());
+    QVERIFY(!DMdatos->Tcentro->active() && !DMdatos->Talu->active());
+    QCOMPARE(snapshot(), before);
+
+    reader.reset();
+    pressImport(form);
+    shown = ScriptedDialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().text, TFrmCarga::kDoneText);
+    QCOMPARE(alumnos().size(), 23);
 }
 
 void TestCarga::throughOdbc() {

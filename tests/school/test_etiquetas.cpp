@@ -9,6 +9,7 @@
 #include "report/PagePainter.h"
 #include "report/Preview.h"
 #include "school/Etiquetas.h"
+#include "support/Faults.h"
 #include "support/PageText.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
@@ -142,6 +143,8 @@ private slots:
     void longGroupContinuesUnderHeader();
     void groupBeyond255();
     void failedRowIsReported();
+    void heldUpFillShowsNothing_data();
+    void heldUpFillShowsNothing();
     void longValuesDrawnInTheirBoxes_data();
     void longValuesDrawnInTheirBoxes();
     void exportsToPdf();
@@ -404,6 +407,42 @@ void TestEtiquetas::failedRowIsReported() {
     shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.at(0).text, QStringLiteral("error"));
+}
+
+void TestEtiquetas::heldUpFillShowsNothing_data() {
+    QTest::addColumn<bool>("list");
+    QTest::newRow("labels") << false;
+    QTest::newRow("list") << true;
+}
+
+// Another program reads the file through the commit of the work table: the
+// school reads that it was not written, nothing is shown, and the rows in
+// memory go with the rollback; once that program lets go, the run shows.
+void TestEtiquetas::heldUpFillShowsNothing() {
+    QFETCH(bool, list);
+    TestEnv env;
+    addSchool("42000123");
+    addPupils(env);
+    DMdatos->BDID->setBusyTimeout(20);
+    auto f = openForm();
+    QPushButton* button = list ? f->BtnListado : f->RzButton1;
+    auto reader = std::make_unique<ReadingProgram>(env.databasePath(), env.key());
+    QVERIFY2(reader->ok(), qPrintable(reader->why()));
+    ReportPreview::setRecording(true);
+    button->click();
+    QVERIFY(ReportPreview::takeRecorded().isEmpty());
+    ReportPreview::setRecording(false);
+    const auto shown = ScriptedDialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.at(0).text.startsWith("No se han guardado los cambios: la base de datos"),
+             qPrintable(shown.at(0).text));
+    QVERIFY(!DMdatos->TTemporal->active());
+    QVERIFY(!DMdatos->BDID->inTransaction());
+    QCOMPARE(temporalRows(), 0);
+
+    reader.reset();
+    QVERIFY(!run(button).pages.empty());
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestEtiquetas::exportsToPdf() {

@@ -16,6 +16,7 @@
 #include "report/PagePainter.h"
 #include "report/Preview.h"
 #include "schoolreport/InformeCentro.h"
+#include "support/Faults.h"
 #include "support/FormRun.h"
 #include "support/PageText.h"
 #include "support/Pixels.h"
@@ -125,6 +126,7 @@ private slots:
     void noCourseChosen();
     void errorLeavesNoLabel();
     void observationsPerCourse();
+    void heldUpObservationKeepsItsCourse();
     void loadingErrorReturnsToTheMainWindow();
     void longValuesDrawnInTheirBoxes_data();
     void longValuesDrawnInTheirBoxes();
@@ -446,6 +448,45 @@ void TestInformeCentro::observationsPerCourse() {
     // The observations are not printed.
     const Document doc = runReport(*f);
     for (const Page& p : doc.pages) QVERIFY(!p.texts().join('\n').contains("Buen curso"));
+}
+
+// Another program holds the file: the typed observation cannot be stored,
+// neither by a change of course nor by GRABAR; the school reads so, the
+// course and its text stay, and GRABAR stores it once the file is free.
+void TestInformeCentro::heldUpObservationKeepsItsCourse() {
+    TestEnv env;
+    DMdatos->BDID->setBusyTimeout(20);
+    auto f = openForm();
+    QVERIFY(f);
+    f->RzDBMemo1->setFocus();
+    QTest::keyClicks(f->RzDBMemo1, "Sexto");
+    auto reader = std::make_unique<ReadingProgram>(env.databasePath(), env.key());
+    QVERIFY2(reader->ok(), qPrintable(reader->why()));
+    const auto heldUp = [&](const char* what) {
+        const auto shown = ScriptedDialogs::takeShown();
+        QVERIFY2(shown.size() == 1, what);
+        QVERIFY2(shown.at(0).text.startsWith("No se han guardado los cambios: la base de datos"),
+                 qPrintable(shown.at(0).text));
+        QCOMPARE(f->RGcursosItemIndex(), 1);
+        QVERIFY(f->RGcursosItems[1]->isChecked() && !f->RGcursosItems[0]->isChecked());
+        QCOMPARE(f->RGcursosItems[1]->palette().color(QPalette::Window), QColor(Qt::yellow));
+        QCOMPARE(f->RGcursosItems[0]->palette().color(QPalette::Window), winColor(14021330));
+        QCOMPARE(f->TObservacentro->text("id"), QStringLiteral("6"));
+        QCOMPARE(f->RzDBMemo1->toPlainText(), QStringLiteral("Sexto"));
+        QCOMPARE(observation("6"), QString());
+    };
+    QTest::mouseClick(f->RGcursosItems[0], Qt::LeftButton, {}, QPoint(8, 15));
+    heldUp("another course");
+    if (QTest::currentTestFailed()) return;
+    f->RzButton2->click();
+    heldUp("GRABAR");
+    if (QTest::currentTestFailed()) return;
+
+    reader.reset();
+    f->RzButton2->click();
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
+    QCOMPARE(observation("6"), QStringLiteral("Sexto"));
+    QCOMPARE(observation("3"), QString());
 }
 
 // A realistic report written to PDF (kept in the temporary folder to be

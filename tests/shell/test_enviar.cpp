@@ -7,10 +7,12 @@
 #include "data/Datos.h"
 #include "data/DeliveredDatabase.h"
 #include "platform/Dialogs.h"
+#include "platform/Error.h"
 #include "platform/Settings.h"
 #include "shell/Principal.h"
 #include "shell/SendNames.h"
 #include "shell/SftpUploader.h"
+#include "support/Faults.h"
 #include "support/ScriptedDialogs.h"
 #include "support/SshdFixture.h"
 #include "support/TestEnv.h"
@@ -33,6 +35,7 @@ private slots:
     void damagedDatabaseIsNotSent_data();
     void damagedDatabaseIsNotSent();
     void installerIsRefusedWhileSending();
+    void saveRedoneAfterAReaderIsSent();
 
 private:
     void configure(TestEnv& env, const QString& password = {});
@@ -452,6 +455,46 @@ void TestEnviar::installerIsRefusedWhileSending() {
                           m_sshd.tolvaremDir() + "/" + files.at(0), "tolvdb.ABS"});
     QVERIFY(unzip.waitForFinished());
     QCOMPARE(unzip.readAllStandardOutput(), TestFiles::readFile(env.databasePath()));
+}
+
+// A save that another program held up was told as not saved and saved
+// again: the send carries it, and the saves made after it.
+void TestEnviar::saveRedoneAfterAReaderIsSent() {
+    TestEnv env;
+    configure(env);
+    freshTolvarem();
+    Database* db = DMdatos->BDID;
+    db->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
+    db->setBusyTimeout(20);
+    const auto save = [db](const QString& numero, const QString& text) {
+        Transaction t(*db);
+        db->exec("INSERT INTO Observa6 (numero, observa) VALUES (?, ?)", {numero, text});
+        t.commit();
+    };
+    auto reader = std::make_unique<ReadingProgram>(env.databasePath(), env.key());
+    QVERIFY2(reader->ok(), qPrintable(reader->why()));
+    QVERIFY_THROWS_EXCEPTION(Error, save("600001", "lee bien"));
+    reader.reset();
+    save("600001", "lee bien");
+    save("600002", "atento");
+
+    TFrmPrincipal w;
+    w.TBenviar->click();
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, Send::kFinalizado);
+    const QStringList files = remoteFiles();
+    QCOMPARE(files.size(), 1);
+    QProcess unzip;
+    unzip.start("unzip", {"-q", "-P", Settings::secret(Settings::kArchivePassword),
+                          m_sshd.tolvaremDir() + "/" + files.at(0), "tolvdb.ABS", "-d",
+                          env.root() + "/sent"});
+    QVERIFY(unzip.waitForFinished());
+    QCOMPARE(unzip.exitCode(), 0);
+    Database sent;
+    sent.setPath(env.root() + "/sent/tolvdb.ABS");
+    sent.setKey(env.key());
+    sent.connect();
+    QCOMPARE(sent.select("SELECT numero, observa FROM Observa6 ORDER BY numero"),
+             (QList<QVariantList>{{"600001", "lee bien"}, {"600002", "atento"}}));
 }
 
 QTEST_MAIN(TestEnviar)

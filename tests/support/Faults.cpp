@@ -1,5 +1,7 @@
 #include "support/Faults.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,3 +110,26 @@ void SmallDisk::fill() {
 }
 
 void SmallDisk::release() { QFile::remove(m_folder + QStringLiteral("/filler")); }
+
+ReadingProgram::ReadingProgram(const QString& path, const QString& key) {
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        const QByteArray k = key.toUtf8();
+        sqlite3_key(m_db, k.constData(), int(k.size()));
+        if (sqlite3_exec(m_db, "BEGIN; SELECT count(*) FROM Respuestas;", nullptr, nullptr,
+                         nullptr) == SQLITE_OK &&
+            !sqlite3_get_autocommit(m_db))
+            return;
+    }
+    m_why = QStringLiteral("the reading connection did not start: %1")
+                .arg(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    release();
+}
+
+ReadingProgram::~ReadingProgram() { release(); }
+
+void ReadingProgram::release() {
+    // Closing ends the read transaction.
+    if (m_db) sqlite3_close(m_db);
+    m_db = nullptr;
+}

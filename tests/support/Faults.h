@@ -45,3 +45,24 @@ private:
     QString m_why;
     bool m_mounted = false;
 };
+
+struct sqlite3;
+
+// Another program reading the database, as the engine's own shell does with
+// "BEGIN; SELECT count(*) FROM Respuestas;": a connection of its own, opened
+// with the key, that holds its read transaction until release() or its end.
+// Meanwhile no write to the file can be committed.
+class ReadingProgram {
+public:
+    ReadingProgram(const QString& path, const QString& key);
+    ~ReadingProgram();
+    bool ok() const { return m_why.isEmpty(); }
+    QString why() const { return m_why; }
+    void release();
+    ReadingProgram(const ReadingProgram&) = delete;
+    ReadingProgram& operator=(const ReadingProgram&) = delete;
+
+private:
+    sqlite3* m_db = nullptr;
+    QString m_why;
+};
