@@ -507,7 +507,9 @@ void Database::beginTransaction() {
 // fails (another program reading the file, a full disk) leaves the engine in
 // the transaction, and the rollback that follows must still find it.
 void Database::commit() {
-    if (m_transactionDepth <= 0) return;
+    // No transaction left to commit: it ended under the caller (the file was
+    // closed meanwhile), and what it wrote is gone.
+    if (m_transactionDepth <= 0) raiseLost();
     if (transactionLost()) {
         --m_transactionDepth;
         raiseLost();

@@ -68,6 +68,7 @@ private slots:
     void engineFailuresAreToldInSpanish();
     void failedCommitEndsTheTransaction_data();
     void failedCommitEndsTheTransaction();
+    void closedMidSaveIsNotSaved();
     void readOnlyFileTakesTheSaveOnceWritable();
     void keyIsDerivedOnceAndTheFileStaysAsTheAuthorityReadsIt();
     void keptKeyNeverOpensWithAnotherPassphrase_data();
@@ -342,6 +343,20 @@ void TestData::failedCommitEndsTheTransaction() {
         t.commit();
     }
     QCOMPARE(inFile(env.databasePath(), env.key(), answers), (QStringList{"4", "5"}));
+}
+
+// A save whose file was closed before it committed is told as not saved.
+void TestData::closedMidSaveIsNotSaved() {
+    TestEnv env;
+    Database* db = DMdatos->BDID;
+    {
+        Transaction t(*db);
+        db->exec("INSERT INTO Respuestas (numero) VALUES ('1')");
+        db->disconnect();
+        QVERIFY_THROWS_EXCEPTION(Error, t.commit());
+    }
+    db->connect();
+    QVERIFY(db->select("SELECT numero FROM Respuestas").isEmpty());
 }
 
 // A file that could not be written when the program opened it takes the
