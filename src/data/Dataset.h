@@ -157,8 +157,17 @@ protected:
     virtual void storeInsert(Row& row) = 0;
     virtual void storeUpdate(const Row& before, Row& after) = 0;
     virtual void storeDelete(const Row& row) = 0;
-    // Sorting of the visible rows; default keeps the read order.
-    virtual void sortRows(QList<int>& rows) const { Q_UNUSED(rows); }
+    // The order of the visible rows: by the fields at these places, all
+    // ascending or all descending; rows they leave equal (and all rows, when
+    // there are no fields) keep the order of allRows().
+    struct Order {
+        QList<int> fields;
+        bool descending = false;
+        bool operator==(const Order&) const = default;
+    };
+    virtual Order order() const { return {}; }
+    // The order by the fields so named; names the dataset lacks are left out.
+    Order orderOf(const QStringList& fields, bool descending = false) const;
 
     const QList<Row>& allRows() const { return m_rows; }
     void requireActive() const;
@@ -174,8 +183,6 @@ protected:
     static int compareValues(const QVariant& a, const QVariant& b);
     // The same for a field of two rows, without making values of them.
     static int compareCells(const Row& a, const Row& b, int field);
-    // Stable sort of visible rows by fields, each ascending or all descending.
-    void sortByFields(QList<int>& rows, const QStringList& fields, bool descending = false) const;
 
 private:
     friend class Database;
@@ -191,6 +198,24 @@ private:
     const Row* currentRow(const QVariantList** buffer) const;
     // masterValue: the master's current value of the linking field.
     bool matches(const Row& row, const QVariant& masterValue) const;
+    // What the visible rows were chosen and ordered by: the order and the
+    // master's row (whether it has one, and its value of the linking field).
+    struct Shown {
+        bool active = false;
+        Order order;
+        bool masterRow = false;
+        QVariant masterValue;
+    };
+    Shown shownNow() const;
+    // -1, 0 or 1: the order of two rows (indexes into the rows) by the key.
+    int compareRows(const Order& order, int a, int b) const;
+    // Takes a posted row (an index into the rows; `from` its place in the
+    // view before, -1 for a new row) to where a rebuild of the view would
+    // put it, and makes it the current row: a search for its place instead
+    // of a pass over every row. False, with nothing done, when the view no
+    // longer stands as it was chosen (the master moved unseen): then only a
+    // rebuild is right.
+    bool placePosted(int row, int from);
     void setCurrent(int row);
     void currentMoved();
     void onMasterMoved();
@@ -205,6 +230,7 @@ private:
     QHash<QString, int> m_foldedNames;
     QList<Row> m_rows;
     QList<int> m_visible;  // indexes into m_rows
+    Shown m_shown;         // as of the last rebuild of m_visible
     int m_current = -1;    // index into m_visible
     bool m_eof = true;
     QVariantList m_buffer;
@@ -265,7 +291,7 @@ protected:
     void storeInsert(Row& row) override;
     void storeUpdate(const Row& before, Row& after) override;
     void storeDelete(const Row& row) override;
-    void sortRows(QList<int>& rows) const override;
+    Order order() const override;
 
 private:
     // Whether the engine may store a written row otherwise than it was
@@ -273,6 +299,8 @@ private:
     // then it is read back.
     bool storesAsGiven(const Row& row) const;
     void readBack(Row& row);
+    // Keeps a written row as the engine stored it.
+    void keepWritten(Row& row);
 
     QString m_table;
     QString m_index;
@@ -393,7 +421,7 @@ protected:
     void storeInsert(Row& row) override;
     void storeUpdate(const Row& before, Row& after) override;
     void storeDelete(const Row& row) override;
-    void sortRows(QList<int>& rows) const override;
+    Order order() const override;
 
 private:
     struct IndexDef {
