@@ -440,6 +440,10 @@ void TestData::writtenRowReadsAsStored_data() {
     QTest::newRow("yes into a text field") << "nomb" << QVariant(true);
     QTest::newRow("text") << "grupo" << QVariant("6A");
     QTest::newRow("Null") << "nomb" << QVariant();
+    QTest::newRow("empty text") << "nomb" << QVariant(QString(""));
+    QTest::newRow("empty blob") << "nomb" << QVariant(QByteArray(""));
+    // A row of more than 64 KiB is kept otherwise than a short one.
+    QTest::newRow("blob of 70,000 bytes") << "nomb" << QVariant(QByteArray(70000, 'x'));
 }
 
 // What a table holds in memory after a post (insert or edit) is what the
