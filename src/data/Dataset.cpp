@@ -359,7 +359,9 @@ void Dataset::edit() {
 void Dataset::insert() {
     requireActive();
     checkBrowse();
-    m_buffer = QVariantList(m_fields.size());
+    // Emptied in place: the buffer keeps its room from one new row to the next.
+    m_buffer.clear();
+    m_buffer.resize(m_fields.size());
     if (m_master && m_master->active() && !m_master->isEmpty()) {
         const int i = fieldIndex(m_masterField);
         if (i >= 0) m_buffer[i] = m_master->value(m_masterField);
@@ -747,7 +749,7 @@ QList<Dataset::Row> Table::readRows() {
         Row row;
         row.rowid = st.value(0).toLongLong();
         row.stored = st.storedRow(1);
-        out.append(row);
+        out.append(std::move(row));
     }
     return out;
 }
@@ -885,7 +887,7 @@ bool Table::storesAsGiven(const Row& row) const {
 // A row the engine stores as given, kept as the engine would give it back:
 // one block instead of a value per field, as a row read at open.
 static StoredRow packed(const QVariantList& values, int count) {
-    StoredRow::Builder b;
+    thread_local StoredRow::Builder b;
     for (int i = 0; i < count; ++i) {
         const QVariant& v = values.value(i);
         if (v.isNull() || !v.isValid()) {
@@ -923,7 +925,7 @@ void Table::keepWritten(Row& row) {
         return;
     }
     row.stored = packed(row.values, int(fields().size()));
-    row.values.clear();
+    row.values = QVariantList();
 }
 
 void Table::readBack(Row& row) {
@@ -938,13 +940,14 @@ void Table::readBack(Row& row) {
 
 // Whole numbers as the engine gives them back; other values as given.
 static QVariantList asStored(const QVariantList& values) {
-    QVariantList out = values;
-    for (QVariant& v : out) {
+    QVariantList out = values;  // copied only when a value changes
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QVariant& v = std::as_const(out).at(i);
         switch (v.typeId()) {
             case QMetaType::Int:
             case QMetaType::Short:
             case QMetaType::UInt:
-                if (!v.isNull()) v = QVariant(v.toLongLong());
+                if (!v.isNull()) out[i] = QVariant(v.toLongLong());
                 break;
             default:
                 break;
@@ -1037,7 +1040,7 @@ QList<FieldDef> Query::readFields() {
     while (st.step()) {
         Row row;
         row.stored = st.storedRow();
-        m_resultRows.append(row);
+        m_resultRows.append(std::move(row));
     }
     return m_resultFields;
 }
