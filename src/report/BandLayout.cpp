@@ -128,7 +128,7 @@ private:
         Page p;
         p.paper = m_design->paper;
         p.orientation = m_design->orientation;
-        m_doc.pages.push_back(p);
+        m_doc.pages.push_back(std::move(p));
         const QSizeF size = page().size();
         m_y = m_design->margins.top();
         m_bottom = size.height() - m_design->margins.bottom();
