@@ -40,7 +40,10 @@ void Dataset::close() {
     if (!active()) return;
     removeVisible([](int) { return true; });
     m_state = State::Inactive;
-    m_rows.clear();
+    // The room of the lists goes too (clear() would keep it): a closed
+    // table of a whole school would hold megabytes.
+    m_rows = QList<Row>();
+    m_visible = QList<int>();
     m_buffer.clear();
     m_current = -1;
     m_eof = true;
