@@ -147,6 +147,7 @@ protected:
         qint64 rowid = 0;  // the stored row's identity, where there is one
         Bookmark id = 0;
     };
+    friend class QTypeInfo<Row>;  // declared relocatable below
     static QVariant cell(const Row& row, int i) {
         return row.stored.isEmpty() ? row.values.value(i) : row.stored.value(i);
     }
@@ -242,6 +243,10 @@ private:
     int m_controlsDisabled = 0;
     bool m_movedWhileDisabled = false;
 };
+
+// A row is a few implicitly shared blocks and numbers: a list of a whole
+// school's rows grows by moving its memory, not row by row.
+Q_DECLARE_TYPEINFO(Dataset::Row, Q_RELOCATABLE_TYPE);
 
 // Disables a dataset's controls for a scope (see Dataset::disableControls).
 class ControlsDisabled {

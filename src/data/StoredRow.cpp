@@ -100,9 +100,13 @@ StoredRow StoredRow::Builder::finish() {
     const quint32 head = n | (narrow ? kNarrowEnds : 0);
     row.m_bytes.append(reinterpret_cast<const char*>(&head), sizeof head);
     if (narrow) {
+        const qsizetype at = row.m_bytes.size();
+        row.m_bytes.resize(at + width * n);
+        char* out = row.m_bytes.data() + at;
         for (quint32 e : std::as_const(m_ends)) {
             const quint16 half = quint16(e);
-            row.m_bytes.append(reinterpret_cast<const char*>(&half), sizeof half);
+            std::memcpy(out, &half, sizeof half);
+            out += sizeof half;
         }
     } else {
         row.m_bytes.append(reinterpret_cast<const char*>(m_ends.constData()),
