@@ -159,6 +159,9 @@ private:
             }
         }
         m_footer = Band();
+        // A finished page keeps no room to grow: a long report holds
+        // thousands of them.
+        page().items.shrink_to_fit();
     }
 
     // Adds the band's items at (x, m_y) and moves m_y below it.
