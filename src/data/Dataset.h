@@ -214,8 +214,8 @@ private:
     // view before, -1 for a new row) to where a rebuild of the view would
     // put it, and makes it the current row: a search for its place instead
     // of a pass over every row. False, with nothing done, when the view no
-    // longer stands as it was chosen (the master moved unseen): then only a
-    // rebuild is right.
+    // longer stands as it was chosen (the master moved unseen, the order
+    // changed without a rebuild): then only a rebuild is right.
     bool placePosted(int row, int from);
     void setCurrent(int row);
     void currentMoved();
