@@ -1,15 +1,25 @@
 // What a large school waits for, at 5,000 and 50,000 pupils of the 6th
-// year: the school report, the official record of one group of 25, and the
+// year: the school report, the official record of one group of 25, the
 // pupils form (its opening, and its closing with the compaction of the
-// database that follows it). Each runs in turn with a peer that reads the
-// same rows with raw prepared statements (and, for the form, shows them in
-// a plain table view); each line gives the time, its aim and the ratio.
+// database that follows it), and the labels and the list of the whole school
+// from that form. Each runs in turn with a peer that does the same database
+// work with raw prepared statements (and, for the form, shows the rows in a
+// plain table view); each line gives the time, its aim and the ratio.
+//
+// Each step's peak memory is that of a process of its own: the program runs
+// itself again with "--step NAME", which opens the database (the settings
+// file is the parent's, through TOLVANER_CONFIG), runs that step alone, once,
+// and prints its peak resident size (VmHWM of /proc/self/status). A peak read
+// in this process would carry what earlier steps left in its heap; and the
+// child's ru_maxrss (wait4, getrusage) is no better: Linux counts in it the
+// peak of the image that exec replaced, a copy of this process's.
 #include <sqlite3.h>
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -21,9 +31,11 @@
 #include "data/Datos.h"
 #include "grading/Cali00.h"
 #include "grading/Cali00Setup.h"
+#include "platform/Settings.h"
 #include "report/Preview.h"
 #include "school/Alumnos.h"
 #include "schoolreport/InformeCentro.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -84,13 +96,60 @@ struct Row {
     const char* name;
     double aim;  // seconds
     QList<double> ours, peer;
+    long peakKilobytes = -1;
 };
 
 void print(const Row& r) {
     const double t = Timing::median(r.ours);
-    std::printf("  %-40s %7.3f s (aim < %.1f s: %s), peer %7.3f s, ratio %s\n", r.name, t, r.aim,
-                t < r.aim ? "within" : "OVER", Timing::median(r.peer),
-                qPrintable(Timing::ratioText(Timing::ratio(r.ours, r.peer))));
+    std::printf("  %-40s %7.3f s (aim < %.1f s: %s), peer %7.3f s, ratio %s, peak %ld MB\n", r.name,
+                t, r.aim, t < r.aim ? "within" : "OVER", Timing::median(r.peer),
+                qPrintable(Timing::ratioText(Timing::ratio(r.ours, r.peer))),
+                r.peakKilobytes / 1024);
+}
+
+// The steps, as the school runs them; each is timed in this process and run
+// alone in a process of its own for its memory.
+void schoolReport(TFrmInformeCentro& form) {
+    form.setRGcursosItemIndex(1);
+    form.BtnInfocentro->click();
+    recorded();
+}
+
+void officialRecord(TFrmCali00& list) {
+    list.BtnActa->click();
+    recorded();
+}
+
+void openRecordList(TFrmCali00& list, int pupils) {
+    setUpInformes6(&list);
+    showPainted(list);
+    const QString grupo = BenchSchool::groupName(pupils / BenchSchool::kGroupSize / 2);
+    list.Cbgruposx->setCurrentIndex(list.Cbgruposx->findText(grupo));
+}
+
+std::unique_ptr<TFrmalumnos> openPupils() {
+    auto form = std::make_unique<TFrmalumnos>();
+    showPainted(*form);
+    return form;
+}
+
+void closePupils(std::unique_ptr<TFrmalumnos>& form) {
+    form.reset();
+    Database* db = DMdatos->BDID;
+    db->disconnect();
+    db->compact();
+    db->connect();
+}
+
+// The labels or the list of the pupils form as it opens, on its scope
+// "Todos ": up to the pages laid out, before any export.
+void pressWholeSchool(TFrmalumnos& form, QPushButton* button) {
+    if (form.selectedScope() != 0) {
+        std::fprintf(stderr, "the pupils form did not open on the whole school\n");
+        std::exit(1);
+    }
+    button->click();
+    recorded();
 }
 
 long peakKilobytes() {
@@ -101,15 +160,106 @@ long peakKilobytes() {
     return -1;
 }
 
+// One step alone, in this process: the child's side of stepPeak().
+int runStep(const QString& step, int pupils) {
+    ScriptedDialogs::install();
+    TDMdatos dm(Settings::databasePath(), Settings::value(Settings::kDatabaseKey));
+    DMdatos = &dm;
+    ReportPreview::setRecording(true);
+    if (step == QLatin1String("school")) {
+        TFrmInformeCentro form;
+        schoolReport(form);
+    } else if (step == QLatin1String("record")) {
+        TFrmCali00 list;
+        openRecordList(list, pupils);
+        officialRecord(list);
+    } else if (step == QLatin1String("open")) {
+        openPupils();
+    } else if (step == QLatin1String("close")) {
+        auto form = openPupils();
+        closePupils(form);
+    } else if (step == QLatin1String("labels") || step == QLatin1String("list")) {
+        auto form = openPupils();
+        pressWholeSchool(*form,
+                         step == QLatin1String("labels") ? form->RzButton1 : form->BtnListado);
+    } else {
+        std::fprintf(stderr, "no step %s\n", qPrintable(step));
+        return 2;
+    }
+    DMdatos = nullptr;
+    std::printf("%ld\n", peakKilobytes());
+    return 0;
+}
+
+// The peak resident size in kilobytes of a process of its own that runs the
+// step alone.
+long stepPeak(const char* step, int pupils) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--step"), QString::fromLatin1(step), QString::number(pupils)});
+    bool ok = false;
+    long peak = 0;
+    if (child.waitForFinished(-1) && child.exitStatus() == QProcess::NormalExit &&
+        child.exitCode() == 0)
+        peak = child.readAllStandardOutput().trimmed().toLong(&ok);
+    if (!ok) {
+        std::fprintf(stderr, "the step %s failed\n", step);
+        std::exit(1);
+    }
+    return peak;
+}
+
+// The raw peer of the labels and the list: the same pupils read, their rows
+// written into "temporal" in one transaction (`copies` a pupil) and read
+// back in their order, and the table emptied.
+void fillTemporalRaw(sqlite3* db, int copies) {
+    using namespace BenchSchool::detail;
+    check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    check(sqlite3_exec(db, "DELETE FROM temporal", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* read = prepare(
+        db, QStringLiteral("SELECT coalesce(ape1,'')||' '||coalesce(ape2,'')||', '||"
+                           "coalesce(nomb,''),cie,curso,grupo,numero,norden FROM alumnos WHERE "
+                           "curso<>'' AND grupo<>'' ORDER BY curso,grupo,norden"));
+    sqlite3_stmt* write =
+        prepare(db, QStringLiteral("INSERT INTO temporal (alumno,cie,curso,grupo,numero,norden,"
+                                   "Prueba) VALUES (?,?,?,?,?,?,?)"));
+    while (sqlite3_step(read) == SQLITE_ROW)
+        for (int k = 1; k <= copies; ++k) {
+            for (int c = 0; c < 5; ++c)
+                sqlite3_bind_text(write, c + 1,
+                                  reinterpret_cast<const char*>(sqlite3_column_text(read, c)), -1,
+                                  SQLITE_TRANSIENT);
+            sqlite3_bind_int(write, 6, sqlite3_column_int(read, 5));
+            sqlite3_bind_text(write, 7, QByteArray::number(k).append(" de 4").constData(), -1,
+                              SQLITE_TRANSIENT);
+            run(db, write);
+        }
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* back = prepare(db, QStringLiteral("SELECT * FROM temporal ORDER BY "
+                                                    "curso,grupo,Orden,rowid"));
+    qint64 bytes = 0;
+    while (sqlite3_step(back) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(back); ++c) bytes += sqlite3_column_bytes(back, c);
+    sqlite3_finalize(back);
+    check(sqlite3_exec(db, "DELETE FROM temporal", nullptr, nullptr, nullptr), db);
+    if (bytes == 0) std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Timing::offscreenUnlessSet();
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--step")
+        return runStep(QString::fromLatin1(argv[2]), QByteArray(argv[3]).toInt());
     TestEnv env;
     ReportPreview::setRecording(true);
     sqlite3* raw = nullptr;
     Row last;
+    QList<Row> wholeSchool[2];
     int filled = 0;
     // BENCH_PUPILS=5000 measures the smaller school only (for a profiler).
     QList<int> sizes{5000, 50000};
@@ -125,52 +275,32 @@ int main(int argc, char** argv) {
         Row school{"school report", pupils > 10000 ? 3.0 : 0.3, {}, {}};
         {
             TFrmInformeCentro form;
-            form.setRGcursosItemIndex(1);
             Timing::race(
-                runs,
-                [&] {
-                    form.BtnInfocentro->click();
-                    recorded();
-                },
-                [&] { BenchSchool::readPointsRaw(raw); }, school.ours, school.peer);
+                runs, [&] { schoolReport(form); }, [&] { BenchSchool::readPointsRaw(raw); },
+                school.ours, school.peer);
         }
+        school.peakKilobytes = stepPeak("school", pupils);
         print(school);
-        std::printf("  %-40s %7ld MB\n", "peak memory of the process so far",
-                    peakKilobytes() / 1024);
 
         Row record{"official record of one group of 25", 0.1, {}, {}};
         {
             TFrmCali00 list;
-            setUpInformes6(&list);
-            showPainted(list);
-            const QString grupo = BenchSchool::groupName(pupils / BenchSchool::kGroupSize / 2);
-            list.Cbgruposx->setCurrentIndex(list.Cbgruposx->findText(grupo));
+            openRecordList(list, pupils);
+            const QString grupo = list.Cbgruposx->currentText();
             Timing::race(
-                runs,
-                [&] {
-                    list.BtnActa->click();
-                    recorded();
-                },
+                runs, [&] { officialRecord(list); },
                 [&] { BenchSchool::readPointsRaw(raw, " AND a.grupo=?", grupo); }, record.ours,
                 record.peer);
         }
+        record.peakKilobytes = stepPeak("record", pupils);
         print(record);
 
         Row open{"pupils form, open", 0.2, {}, {}};
         Row close{"pupils form, close and compaction", pupils > 10000 ? 3.0 : 0.3, {}, {}};
         for (int i = 0; i <= runs; ++i) {
             std::unique_ptr<TFrmalumnos> form;
-            const double a = Timing::seconds([&] {
-                form = std::make_unique<TFrmalumnos>();
-                showPainted(*form);
-            });
-            const double b = Timing::seconds([&] {
-                form.reset();
-                Database* db = DMdatos->BDID;
-                db->disconnect();
-                db->compact();
-                db->connect();
-            });
+            const double a = Timing::seconds([&] { form = openPupils(); });
+            const double b = Timing::seconds([&] { closePupils(form); });
             QTableView view;
             std::unique_ptr<RawPupils> model;
             const double c = Timing::seconds([&] {
@@ -186,12 +316,42 @@ int main(int argc, char** argv) {
             close.ours << b;
             close.peer << d;
         }
+        open.peakKilobytes = stepPeak("open", pupils);
+        close.peakKilobytes = stepPeak("close", pupils);
         print(open);
         print(close);
+
+        // The whole school from the pupils form, as it opens ("Todos ").
+        Row labels{"labels of the whole school", pupils > 10000 ? 3.0 : 0.3, {}, {}};
+        Row list{"list of the whole school", pupils > 10000 ? 3.0 : 0.3, {}, {}};
+        {
+            auto form = openPupils();
+            Timing::race(
+                runs, [&] { pressWholeSchool(*form, form->RzButton1); },
+                [&] { fillTemporalRaw(raw, 4); }, labels.ours, labels.peer);
+            Timing::race(
+                runs, [&] { pressWholeSchool(*form, form->BtnListado); },
+                [&] { fillTemporalRaw(raw, 1); }, list.ours, list.peer);
+        }
+        labels.peakKilobytes = stepPeak("labels", pupils);
+        list.peakKilobytes = stepPeak("list", pupils);
+        print(labels);
+        print(list);
+        if (sizes.size() == 2) wholeSchool[sizes.indexOf(pupils)] = {labels, list};
         last = school;
     }
     sqlite3_close(raw);
     std::printf("ratio (school report at the largest size / raw reading): %s\n",
                 qPrintable(Timing::ratioText(Timing::ratio(last.ours, last.peer))));
+    // Growth from the smaller school to the larger, ten times its size: at
+    // most 12 for a step that grows linearly.
+    for (int i = 0; i < wholeSchool[0].size(); ++i) {
+        const Row& small = wholeSchool[0].at(i);
+        const Row& large = wholeSchool[1].at(i);
+        std::printf("growth from %d to %d pupils, %s: time %.1fx, peak memory %.1fx\n",
+                    sizes.first(), sizes.last(), large.name,
+                    Timing::median(large.ours) / Timing::median(small.ours),
+                    double(large.peakKilobytes) / double(small.peakKilobytes));
+    }
     return 0;
 }

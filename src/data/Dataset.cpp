@@ -41,7 +41,10 @@ void Dataset::close() {
     emit aboutToMove();
     removeVisible([](int) { return true; });
     m_state = State::Inactive;
-    m_rows.clear();
+    // The room of the lists goes too (clear() would keep it): a closed
+    // table of a whole school would hold megabytes.
+    m_rows = QList<Row>();
+    m_visible = QList<int>();
     m_buffer.clear();
     m_current = -1;
     m_eof = true;
@@ -101,16 +104,36 @@ bool Dataset::matches(const Row& row, const QVariant& masterValue) const {
     return true;
 }
 
+Dataset::Shown Dataset::shownNow() const {
+    Shown s;
+    s.active = active();
+    if (!s.active) return s;
+    s.order = order();
+    s.masterRow = m_master && m_master->active() && !m_master->isEmpty();
+    if (s.masterRow) s.masterValue = m_master->value(m_masterField);
+    return s;
+}
+
+int Dataset::compareRows(const Order& order, int a, int b) const {
+    for (int field : order.fields) {
+        const int c = compareCells(m_rows.at(a), m_rows.at(b), field);
+        if (c) return order.descending ? -c : c;
+    }
+    return 0;
+}
+
 void Dataset::rebuildVisible() {
     const Bookmark mark = m_current >= 0 ? m_rows.at(m_visible.at(m_current)).id : 0;
     QList<int> target;
-    if (active()) {
-        const QVariant masterValue = m_master && m_master->active() && !m_master->isEmpty()
-                                         ? m_master->value(m_masterField)
-                                         : QVariant();
+    m_shown = shownNow();
+    if (m_shown.active) {
         for (int i = 0; i < m_rows.size(); ++i)
-            if (matches(m_rows.at(i), masterValue)) target.append(i);
-        sortRows(target);
+            if (matches(m_rows.at(i), m_shown.masterValue)) target.append(i);
+        const Order& order = m_shown.order;
+        const auto before = [&](int a, int b) { return compareRows(order, a, b) < 0; };
+        // Rows read in the index's order are mostly in order already.
+        if (!order.fields.isEmpty() && !std::is_sorted(target.begin(), target.end(), before))
+            std::stable_sort(target.begin(), target.end(), before);
     }
     showRows(target);
     int current = m_visible.isEmpty() ? -1 : 0;
@@ -199,6 +222,51 @@ void Dataset::showRows(const QList<int>& target) {
         emit rowsInserted(first, last);
         first = last;
     }
+}
+
+bool Dataset::placePosted(int row, int from) {
+    const Shown now = shownNow();
+    if (!now.active || !m_shown.active || !(now.order == m_shown.order) ||
+        now.masterRow != m_shown.masterRow ||
+        (now.masterRow && !sameValue(now.masterValue, m_shown.masterValue)))
+        return false;
+    if (!matches(m_rows.at(row), now.masterValue)) {
+        // Out of the view: the current row is the first, as after a rebuild.
+        if (from >= 0) {
+            emit rowsAboutToBeRemoved(from, from);
+            m_visible.removeAt(from);
+            emit rowsRemoved(from, from);
+        }
+        setCurrent(m_visible.isEmpty() ? -1 : 0);
+        return true;
+    }
+    // The view is ordered by the key and then by the place among the rows;
+    // the row's place is found among the others by binary search.
+    const auto less = [&](int a, int b) {
+        const int c = compareRows(now.order, a, b);
+        return c ? c < 0 : a < b;
+    };
+    const auto begin = m_visible.cbegin();
+    int to;
+    if (from < 0) {
+        to = int(std::lower_bound(begin, m_visible.cend(), row, less) - begin);
+        emit rowsAboutToBeInserted(to, to);
+        m_visible.insert(to, row);
+        emit rowsInserted(to, to);
+    } else {
+        to = int(std::lower_bound(begin, begin + from, row, less) - begin);
+        if (to == from)
+            to += int(std::lower_bound(begin + from + 1, m_visible.cend(), row, less) -
+                      (begin + from + 1));
+        if (to != from) {
+            emit rowAboutToBeMoved(from, to);
+            m_visible.move(from, to);
+            emit rowMoved(from, to);
+        }
+    }
+    setCurrent(to);
+    if (from >= 0) emit rowsUpdated(to, to);
+    return true;
 }
 
 void Dataset::setCurrent(int row) {
@@ -296,7 +364,9 @@ void Dataset::edit() {
 void Dataset::insert() {
     requireActive();
     checkBrowse();
-    m_buffer = QVariantList(m_fields.size());
+    // Emptied in place: the buffer keeps its room from one new row to the next.
+    m_buffer.clear();
+    m_buffer.resize(m_fields.size());
     if (m_master && m_master->active() && !m_master->isEmpty()) {
         const int i = fieldIndex(m_masterField);
         if (i >= 0) m_buffer[i] = m_master->value(m_masterField);
@@ -317,11 +387,13 @@ void Dataset::post() {
         m_state = State::Browse;
         m_buffer.clear();
         emit stateChanged();
+        if (placePosted(int(m_rows.size()) - 1, -1)) return;
         m_current = -1;
         rebuildVisible();
         gotoBookmark(row.id);
     } else {
-        Row& stored = m_rows[m_visible.at(m_current)];
+        const int place = m_current;
+        Row& stored = m_rows[m_visible.at(place)];
         Row after = stored;
         after.values = m_buffer;
         after.stored = StoredRow();
@@ -330,6 +402,7 @@ void Dataset::post() {
         m_state = State::Browse;
         m_buffer.clear();
         emit stateChanged();
+        if (placePosted(m_visible.at(place), place)) return;
         rebuildVisible();
         if (gotoBookmark(after.id)) emit rowsUpdated(m_current, m_current);
     }
@@ -687,7 +760,7 @@ QList<Dataset::Row> Table::readRows() {
         Row row;
         row.rowid = st.value(0).toLongLong();
         row.stored = st.storedRow(1);
-        out.append(row);
+        out.append(std::move(row));
     }
     return out;
 }
@@ -784,28 +857,17 @@ int Dataset::compareCells(const Row& a, const Row& b, int i) {
     }
 }
 
-void Dataset::sortByFields(QList<int>& rows, const QStringList& fields, bool descending) const {
-    QList<int> idx;
+Dataset::Order Dataset::orderOf(const QStringList& fields, bool descending) const {
+    Order order;
     for (const QString& f : fields) {
         const int i = fieldIndex(f);
-        if (i >= 0) idx.append(i);
+        if (i >= 0) order.fields.append(i);
     }
-    if (idx.isEmpty() || rows.size() < 2) return;
-    const auto before = [&](int a, int b) {
-        for (int i : std::as_const(idx)) {
-            const int c = compareCells(m_rows.at(a), m_rows.at(b), i);
-            if (c) return descending ? c > 0 : c < 0;
-        }
-        return false;
-    };
-    // Rows read in the index's order are mostly in order already.
-    if (std::is_sorted(rows.begin(), rows.end(), before)) return;
-    std::stable_sort(rows.begin(), rows.end(), before);
+    if (!order.fields.isEmpty()) order.descending = descending;
+    return order;
 }
 
-void Table::sortRows(QList<int>& rows) const {
-    if (!m_orderFields.isEmpty()) sortByFields(rows, m_orderFields);
-}
+Dataset::Order Table::order() const { return orderOf(m_orderFields); }
 
 bool Table::storesAsGiven(const Row& row) const {
     if (m_rewrites) return false;
@@ -833,6 +895,50 @@ bool Table::storesAsGiven(const Row& row) const {
     return true;
 }
 
+// A row the engine stores as given, kept as the engine would give it back:
+// one block instead of a value per field, as a row read at open.
+static StoredRow packed(const QVariantList& values, int count) {
+    thread_local StoredRow::Builder b;
+    for (int i = 0; i < count; ++i) {
+        const QVariant& v = values.value(i);
+        if (v.isNull() || !v.isValid()) {
+            b.addNull();
+            continue;
+        }
+        switch (v.typeId()) {
+            case QMetaType::LongLong:
+                b.addInteger(v.toLongLong());
+                break;
+            case QMetaType::Double:
+                // The engine stores a value that is no number as Null.
+                if (qIsNaN(v.toDouble()))
+                    b.addNull();
+                else
+                    b.addReal(v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                b.addBlob(bytes.constData(), int(bytes.size()));
+                break;
+            }
+            default: {
+                const QByteArray text = v.toString().toUtf8();
+                b.addText(text.constData(), int(text.size()));
+            }
+        }
+    }
+    return b.finish();
+}
+
+void Table::keepWritten(Row& row) {
+    if (!storesAsGiven(row)) {
+        readBack(row);
+        return;
+    }
+    row.stored = packed(row.values, int(fields().size()));
+    row.values = QVariantList();
+}
+
 void Table::readBack(Row& row) {
     // Read the row back as stored (types as the table keeps them).
     Statement st(*database(), m_readBackSql);
@@ -845,13 +951,14 @@ void Table::readBack(Row& row) {
 
 // Whole numbers as the engine gives them back; other values as given.
 static QVariantList asStored(const QVariantList& values) {
-    QVariantList out = values;
-    for (QVariant& v : out) {
+    QVariantList out = values;  // copied only when a value changes
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QVariant& v = std::as_const(out).at(i);
         switch (v.typeId()) {
             case QMetaType::Int:
             case QMetaType::Short:
             case QMetaType::UInt:
-                if (!v.isNull()) v = QVariant(v.toLongLong());
+                if (!v.isNull()) out[i] = QVariant(v.toLongLong());
                 break;
             default:
                 break;
@@ -865,7 +972,7 @@ void Table::storeInsert(Row& row) {
     row.values = asStored(row.values);
     database()->exec(m_insertSql, row.values);
     row.rowid = database()->lastInsertRowid();
-    if (!storesAsGiven(row)) readBack(row);
+    keepWritten(row);
 }
 
 void Table::storeUpdate(const Row& before, Row& after) {
@@ -875,7 +982,7 @@ void Table::storeUpdate(const Row& before, Row& after) {
     params.resize(fields().size());
     params.append(before.rowid);
     database()->exec(m_updateSql, params);
-    if (!storesAsGiven(after)) readBack(after);
+    keepWritten(after);
 }
 
 void Table::storeDelete(const Row& row) {
@@ -944,7 +1051,7 @@ QList<FieldDef> Query::readFields() {
     while (st.step()) {
         Row row;
         row.stored = st.storedRow();
-        m_resultRows.append(row);
+        m_resultRows.append(std::move(row));
     }
     return m_resultFields;
 }
@@ -1047,10 +1154,10 @@ void MemTable::setIndexName(const QString& name) {
     if (active()) rebuildVisible();
 }
 
-void MemTable::sortRows(QList<int>& rows) const {
+Dataset::Order MemTable::order() const {
     auto it = std::find_if(m_indexes.cbegin(), m_indexes.cend(), [&](const IndexDef& d) {
         return d.name.compare(m_indexName, Qt::CaseInsensitive) == 0;
     });
-    if (m_indexName.isEmpty() || it == m_indexes.cend()) return;
-    sortByFields(rows, it->fields, it->descending);
+    if (m_indexName.isEmpty() || it == m_indexes.cend()) return {};
+    return orderOf(it->fields, it->descending);
 }

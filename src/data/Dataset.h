@@ -151,6 +151,7 @@ protected:
         qint64 rowid = 0;  // the stored row's identity, where there is one
         Bookmark id = 0;
     };
+    friend class QTypeInfo<Row>;  // declared relocatable below
     static QVariant cell(const Row& row, int i) {
         return row.stored.isEmpty() ? row.values.value(i) : row.stored.value(i);
     }
@@ -161,8 +162,17 @@ protected:
     virtual void storeInsert(Row& row) = 0;
     virtual void storeUpdate(const Row& before, Row& after) = 0;
     virtual void storeDelete(const Row& row) = 0;
-    // Sorting of the visible rows; default keeps the read order.
-    virtual void sortRows(QList<int>& rows) const { Q_UNUSED(rows); }
+    // The order of the visible rows: by the fields at these places, all
+    // ascending or all descending; rows they leave equal (and all rows, when
+    // there are no fields) keep the order of allRows().
+    struct Order {
+        QList<int> fields;
+        bool descending = false;
+        bool operator==(const Order&) const = default;
+    };
+    virtual Order order() const { return {}; }
+    // The order by the fields so named; names the dataset lacks are left out.
+    Order orderOf(const QStringList& fields, bool descending = false) const;
 
     const QList<Row>& allRows() const { return m_rows; }
     void requireActive() const;
@@ -178,8 +188,6 @@ protected:
     static int compareValues(const QVariant& a, const QVariant& b);
     // The same for a field of two rows, without making values of them.
     static int compareCells(const Row& a, const Row& b, int field);
-    // Stable sort of visible rows by fields, each ascending or all descending.
-    void sortByFields(QList<int>& rows, const QStringList& fields, bool descending = false) const;
 
 private:
     friend class Database;
@@ -195,6 +203,24 @@ private:
     const Row* currentRow(const QVariantList** buffer) const;
     // masterValue: the master's current value of the linking field.
     bool matches(const Row& row, const QVariant& masterValue) const;
+    // What the visible rows were chosen and ordered by: the order and the
+    // master's row (whether it has one, and its value of the linking field).
+    struct Shown {
+        bool active = false;
+        Order order;
+        bool masterRow = false;
+        QVariant masterValue;
+    };
+    Shown shownNow() const;
+    // -1, 0 or 1: the order of two rows (indexes into the rows) by the key.
+    int compareRows(const Order& order, int a, int b) const;
+    // Takes a posted row (an index into the rows; `from` its place in the
+    // view before, -1 for a new row) to where a rebuild of the view would
+    // put it, and makes it the current row: a search for its place instead
+    // of a pass over every row. False, with nothing done, when the view no
+    // longer stands as it was chosen (the master moved unseen, the order
+    // changed without a rebuild): then only a rebuild is right.
+    bool placePosted(int row, int from);
     void setCurrent(int row);
     void currentMoved();
     void onMasterMoved();
@@ -212,6 +238,7 @@ private:
     QHash<QString, int> m_foldedNames;
     QList<Row> m_rows;
     QList<int> m_visible;  // indexes into m_rows
+    Shown m_shown;         // as of the last rebuild of m_visible
     int m_current = -1;    // index into m_visible
     bool m_eof = true;
     QVariantList m_buffer;
@@ -223,6 +250,10 @@ private:
     int m_controlsDisabled = 0;
     bool m_movedWhileDisabled = false;
 };
+
+// A row is a few implicitly shared blocks and numbers: a list of a whole
+// school's rows grows by moving its memory, not row by row.
+Q_DECLARE_TYPEINFO(Dataset::Row, Q_RELOCATABLE_TYPE);
 
 // Disables a dataset's controls for a scope (see Dataset::disableControls).
 class ControlsDisabled {
@@ -272,7 +303,7 @@ protected:
     void storeInsert(Row& row) override;
     void storeUpdate(const Row& before, Row& after) override;
     void storeDelete(const Row& row) override;
-    void sortRows(QList<int>& rows) const override;
+    Order order() const override;
 
 private:
     // Whether the engine may store a written row otherwise than it was
@@ -280,6 +311,8 @@ private:
     // then it is read back.
     bool storesAsGiven(const Row& row) const;
     void readBack(Row& row);
+    // Keeps a written row as the engine stored it.
+    void keepWritten(Row& row);
 
     QString m_table;
     QString m_index;
@@ -400,7 +433,7 @@ protected:
     void storeInsert(Row& row) override;
     void storeUpdate(const Row& before, Row& after) override;
     void storeDelete(const Row& row) override;
-    void sortRows(QList<int>& rows) const override;
+    Order order() const override;
 
 private:
     struct IndexDef {

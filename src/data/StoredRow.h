@@ -44,7 +44,10 @@ public:
     };
 
 private:
-    // [count: quint32][ends: count x quint32][types: count x quint8][payload]
+    // [count: quint32][ends: count x quint16 or quint32][types: count x
+    // quint8][payload]; the ends take two bytes each when the payload is
+    // shorter than 64 KiB (the count's high bit says so).
+    int endWidth() const;
     const char* payload() const;
     quint32 begin(int i) const;
     quint32 end(int i) const;

@@ -128,7 +128,7 @@ private:
         Page p;
         p.paper = m_design->paper;
         p.orientation = m_design->orientation;
-        m_doc.pages.push_back(p);
+        m_doc.pages.push_back(std::move(p));
         const QSizeF size = page().size();
         m_y = m_design->margins.top();
         m_bottom = size.height() - m_design->margins.bottom();
@@ -153,29 +153,35 @@ private:
         if (m_footer.visible && !m_footer.items.empty()) {
             const double top =
                 page().size().height() - m_design->margins.bottom() - m_footer.extent();
-            for (Item i : m_footer.items) {
+            for (Item& i : m_footer.items) {
                 translate(i, m_design->margins.left(), top);
                 page().items.push_back(std::move(i));
             }
         }
         m_footer = Band();
+        // A finished page keeps no room to grow: a long report holds
+        // thousands of them.
+        page().items.shrink_to_fit();
     }
 
     // Adds the band's items at (x, m_y) and moves m_y below it.
-    void put(const Band& b, double x) {
+    void put(Band& b, double x) {
         if (!b.visible) return;
+        const double extent = b.extent();
         addItems(b, x);
-        m_y += b.extent();
+        m_y += extent;
     }
 
-    // Adds the band's items at (x, m_y), and its outline entry there.
-    void addItems(const Band& b, double x) {
+    // Moves the band's items to (x, m_y) on the page, and adds its outline
+    // entry there; the band is left without them.
+    void addItems(Band& b, double x) {
         if (!b.outline.isEmpty())
             m_doc.outline.push_back({b.outline, int(m_doc.pages.size()) - 1, m_y});
-        for (Item i : b.items) {
+        for (Item& i : b.items) {
             translate(i, x, m_y);
             page().items.push_back(std::move(i));
         }
+        b.items.clear();
     }
 
     void breakIfNeeded(const Band& b) {
@@ -183,18 +189,18 @@ private:
         if (b.startNewPage || m_y + b.extent() > m_bottom + 0.01) newPage();
     }
 
-    void place(const Band& b) {
+    void place(Band& b) {
         if (!b.visible) return;
         breakIfNeeded(b);
         put(b, m_design->margins.left());
         m_bodyPlaced = true;
     }
 
-    void placeInColumn(const Band& b, int columns, double colWidth) {
+    void placeInColumn(Band& b, int columns, double colWidth) {
         if (!b.visible) return;
         if (m_col == 0) breakIfNeeded(b);
-        addItems(b, m_design->margins.left() + m_col * colWidth);
         m_rowHeight = std::max(m_rowHeight, b.extent());
+        addItems(b, m_design->margins.left() + m_col * colWidth);
         m_bodyPlaced = true;
         if (++m_col == columns) endColumnRow();
     }

@@ -124,6 +124,14 @@ void translate(Item& item, double dx, double dy);
 const QString& nameOf(const Item& item);
 
 struct Page {
+    // A page moves without copying its items when the document's list of
+    // pages grows: QPageSize has no move of its own that cannot throw.
+    Page() = default;
+    Page(const Page&) = default;
+    Page(Page&&) noexcept = default;
+    Page& operator=(const Page&) = default;
+    Page& operator=(Page&&) noexcept = default;
+
     QPageSize paper = QPageSize(QPageSize::A4);
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     std::vector<Item> items;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QScopeGuard>
+#include <QStringBuilder>
 #include <memory>
 
 #include "data/Datos.h"
@@ -84,14 +85,18 @@ QString selectionScope(int scopeItem, int groupIndex, const QString& groupText) 
 // ------------------------------------------------------------------ labels
 
 QString labelText(const Report::RowSource& row) {
+    // Put together in one piece: a whole school's labels are hundreds of
+    // thousands of them.
     const auto blanks = [](int n) { return QString(n, QLatin1Char(' ')); };
-    const auto f = [&](const char* field) { return row.text(QString::fromLatin1(field)); };
-    return blanks(60) + QStringLiteral("Etiqueta nº: ") + f("Prueba") + blanks(1) +
-           QLatin1Char('\n') + blanks(4) + QStringLiteral("Centro: ") + f("codigo") + blanks(31) +
-           QLatin1Char('\n') + blanks(4) + QStringLiteral("C.I.E.: ") + f("cie") + blanks(2) +
-           QStringLiteral("Nº int:") + f("numero") + blanks(2) + QLatin1Char('\n') + blanks(4) +
-           QStringLiteral("Curso:  ") + f("curso") + QStringLiteral("º Primaria   Grupo: ") +
-           f("grupo") + QStringLiteral("   Número: ") + f("norden") + blanks(1);
+    const auto f = [&](const QString& field) { return row.text(field); };
+    return blanks(60) % QStringLiteral("Etiqueta nº: ") % f(QStringLiteral("Prueba")) % blanks(1) %
+           QLatin1Char('\n') % blanks(4) % QStringLiteral("Centro: ") %
+           f(QStringLiteral("codigo")) % blanks(31) % QLatin1Char('\n') % blanks(4) %
+           QStringLiteral("C.I.E.: ") % f(QStringLiteral("cie")) % blanks(2) %
+           QStringLiteral("Nº int:") % f(QStringLiteral("numero")) % blanks(2) % QLatin1Char('\n') %
+           blanks(4) % QStringLiteral("Curso:  ") % f(QStringLiteral("curso")) %
+           QStringLiteral("º Primaria   Grupo: ") % f(QStringLiteral("grupo")) %
+           QStringLiteral("   Número: ") % f(QStringLiteral("norden")) % blanks(1);
 }
 
 Report::Document frxETIQUETA(Report::RowSource& rows) {

@@ -97,6 +97,9 @@ private slots:
     void indexOrderOfEveryKindOfValue();
     void gridModelFollowsEachStep();
     void gridModelOfDetailAndNewOrder();
+    void postPutsTheRowWhereARebuildWould_data();
+    void postPutsTheRowWhereARebuildWould();
+    void postInADetailWhoseMasterMovedUnseen();
 };
 
 void TestData::deliveredDatabaseIsEncryptedAndHoldsItsRows() {
@@ -617,6 +620,10 @@ void TestData::writtenRowReadsAsStored_data() {
     QTest::newRow("yes into a text field") << "nomb" << QVariant(true);
     QTest::newRow("text") << "grupo" << QVariant("6A");
     QTest::newRow("Null") << "nomb" << QVariant();
+    QTest::newRow("empty text") << "nomb" << QVariant(QString(""));
+    QTest::newRow("empty blob") << "nomb" << QVariant(QByteArray(""));
+    // A row of more than 64 KiB is kept otherwise than a short one.
+    QTest::newRow("blob of 70,000 bytes") << "nomb" << QVariant(QByteArray(70000, 'x'));
 }
 
 // What a table holds in memory after a post (insert or edit) is what the
@@ -1014,6 +1021,15 @@ QStringList shownRows(const QAbstractItemModel& model) {
     return out;
 }
 
+// Pupils 61 and 62 of the 6th year, with the observations "uno" and "dos".
+void addPupilsWithObservations(TestEnv& env) {
+    env.addPupil("61", "6", "A", 1);
+    env.addPupil("62", "6", "A", 2);
+    DMdatos->BDID->exec(
+        "INSERT INTO Observa6 (numero, observa) VALUES ('61', 'uno'), "
+        "('62', 'dos')");
+}
+
 }  // namespace
 
 // The grid's model follows a table step by step, with row signals that a
@@ -1080,11 +1096,7 @@ void TestData::gridModelFollowsEachStep() {
 // the whole set is the one reset.
 void TestData::gridModelOfDetailAndNewOrder() {
     TestEnv env;
-    env.addPupil("61", "6", "A", 1);
-    env.addPupil("62", "6", "A", 2);
-    DMdatos->BDID->exec(
-        "INSERT INTO Observa6 (numero, observa) VALUES ('61', 'uno'), "
-        "('62', 'dos')");
+    addPupilsWithObservations(env);
     DataSource* detail = DMdatos->DSobserva6;
     detail->setColumns({{"observa", QString()}});
     QAbstractItemModelTester detailTester(detail,
@@ -1112,6 +1124,157 @@ void TestData::gridModelOfDetailAndNewOrder() {
     m->addIndexDef("porGrupo", {"GRUPO"});
     m->setIndexName("porGrupo");
     QCOMPARE(shownRows(grid), QStringList({"A", "B", "C"}));
+}
+
+namespace {
+
+// The rows a dataset shows, by name, without moving it.
+QStringList shownNames(const Dataset& d) {
+    QStringList out;
+    for (int r = 0; r < d.recordCount(); ++r) out << d.textAt(r, "alumno");
+    return out;
+}
+
+}  // namespace
+
+// A post (a new row, or an edit) puts the row where reading the rows anew
+// would put it, and makes it the current row (the first row when the view
+// does not show it), with row signals that a model checker accepts and no
+// reset. Rows a, b, c are written in turn with Orden 10, 20, 30, sexo "M".
+void TestData::postPutsTheRowWhereARebuildWould_data() {
+    QTest::addColumn<bool>("memTable");  // else a table of the database
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<bool>("filtered");   // on sexo "M"
+    QTest::addColumn<QString>("edited");  // empty: a new row "n"
+    QTest::addColumn<int>("orden");
+    QTest::addColumn<QString>("sexo");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("current");
+
+    const auto row = [](const char* name, bool mem, bool desc, bool filtered, const char* edited,
+                        int orden, const char* sexo, const QStringList& shown,
+                        const char* current) {
+        QTest::newRow(name) << mem << desc << filtered << QString(edited) << orden << QString(sexo)
+                            << shown << QString(current);
+    };
+    const QStringList abc{"a", "b", "c"};
+    row("new row at the front", false, false, false, "", 5, "M", {"n", "a", "b", "c"}, "n");
+    row("new row in the middle", false, false, false, "", 25, "M", {"a", "b", "n", "c"}, "n");
+    row("new row at the end", false, false, false, "", 40, "M", {"a", "b", "c", "n"}, "n");
+    row("new row after equal keys", false, false, false, "", 20, "M", {"a", "b", "n", "c"}, "n");
+    row("new row hidden by the filter", false, false, true, "", 25, "H", abc, "a");
+    row("edit moves a row forward", false, false, false, "a", 35, "M", {"b", "c", "a"}, "a");
+    row("edit moves a row back", false, false, false, "c", 5, "M", {"c", "a", "b"}, "c");
+    row("edit keeps its place", false, false, false, "b", 15, "M", abc, "b");
+    // Among equal keys, the order in which the rows were written.
+    row("edit to the key of an earlier row", false, false, false, "c", 10, "M", {"a", "c", "b"},
+        "c");
+    row("edit to the key of a later row", false, false, false, "a", 30, "M", {"b", "a", "c"}, "a");
+    row("edit hidden by the filter", false, false, true, "b", 20, "H", {"a", "c"}, "a");
+    row("edit of the first row hidden", false, false, true, "a", 10, "H", {"b", "c"}, "b");
+    row("edit moves under the filter", false, false, true, "a", 25, "M", {"b", "a", "c"}, "a");
+    row("memory, descending, new row", true, true, false, "", 20, "M", {"c", "b", "n", "a"}, "n");
+    row("memory, descending, edit moves", true, true, false, "a", 40, "M", {"a", "c", "b"}, "a");
+    row("memory, descending, edit to an equal key", true, true, false, "c", 20, "M",
+        {"b", "c", "a"}, "c");
+    row("memory, hidden by the filter", true, false, true, "c", 30, "H", {"a", "b"}, "a");
+}
+
+void TestData::postPutsTheRowWhereARebuildWould() {
+    QFETCH(bool, memTable);
+    QFETCH(bool, descending);
+    QFETCH(bool, filtered);
+    QFETCH(QString, edited);
+    QFETCH(int, orden);
+    QFETCH(QString, sexo);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, current);
+
+    TestEnv env;
+    const QList<FieldDef> fields{
+        {"Orden", FieldDef::Integer}, {"alumno", FieldDef::Text}, {"sexo", FieldDef::Text}};
+    std::unique_ptr<Dataset> owned;
+    if (memTable) {
+        auto* m = new MemTable(fields);
+        m->addIndexDef("porOrden", {"Orden"}, descending);
+        m->setIndexName("porOrden");
+        owned.reset(m);
+    } else {
+        DMdatos->BDID->exec("CREATE INDEX temporal_orden ON temporal (Orden)");
+        auto* t = new Table(DMdatos->BDID, "temporal");
+        t->setIndexName("temporal_orden");
+        t->open();
+        owned.reset(t);
+    }
+    Dataset& d = *owned;
+    const auto write = [&](const QString& name, int key, const QString& s) {
+        d.setValue("Orden", key);
+        d.setValue("alumno", name);
+        d.setValue("sexo", s);
+        d.post();
+    };
+    for (const auto& [name, key] : {std::pair{"a", 10}, {"b", 20}, {"c", 30}}) {
+        d.insert();
+        write(name, key, "M");
+    }
+    if (filtered) {
+        d.setFilter({{"sexo", "M"}});
+        d.setFiltered(true);
+    }
+
+    DataSource model(&d);
+    model.setColumns({{"alumno", QString()}});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    if (edited.isEmpty()) {
+        d.insert();
+        write("n", orden, sexo);
+    } else {
+        QVERIFY(d.locate("alumno", edited));
+        d.edit();
+        d.setValue("Orden", orden);
+        d.setValue("sexo", sexo);
+        d.post();
+    }
+    QCOMPARE(shownNames(d), shown);
+    QCOMPARE(shownRows(model), shown);
+    QCOMPARE(d.text("alumno"), current);
+    QCOMPARE(resets.count(), 0);
+
+    // Reading the rows anew shows them the same way.
+    d.refresh();
+    QCOMPARE(shownNames(d), shown);
+    QCOMPARE(d.text("alumno"), current);
+}
+
+// A detail whose master moved while the master's controls were disabled
+// still shows the rows of the master's old row; a post in it shows the rows
+// of the master's row as it is now, as reading them anew does.
+void TestData::postInADetailWhoseMasterMovedUnseen() {
+    TestEnv env;
+    addPupilsWithObservations(env);
+    Query* q6 = DMdatos->Q6;
+    Table* obs = DMdatos->Observaciones6;
+    q6->open();
+    obs->open();
+    const auto observations = [&] {
+        QStringList out;
+        for (int r = 0; r < obs->recordCount(); ++r) out << obs->textAt(r, "observa");
+        return out;
+    };
+    QCOMPARE(observations(), QStringList({"uno"}));
+    {
+        ControlsDisabled quiet(q6);
+        q6->next();
+        QCOMPARE(q6->text("numero"), QString("62"));
+        QCOMPARE(observations(), QStringList({"uno"}));
+        obs->insert();
+        obs->setValue("observa", "otra");
+        obs->post();
+        QCOMPARE(observations(), QStringList({"dos", "otra"}));
+        QCOMPARE(obs->text("observa"), QString("otra"));
+    }
+    QCOMPARE(observations(), QStringList({"dos", "otra"}));
 }
 
 QTEST_MAIN(TestData)
