@@ -777,12 +777,14 @@ bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
     QGraphicsView* gv = graphicsView();
     if (gv && watched == gv->viewport()) {
         if (event->type() == QEvent::Resize && m_overlay) m_overlay->follow();
-        if (m_editAction->isChecked()) {
+        const bool isPress = event->type() == QEvent::MouseButtonPress;
+        const bool isRelease = event->type() == QEvent::MouseButtonRelease;
+        if (m_editAction->isChecked() && (isPress || isRelease)) {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+            if (isPress && mouse->button() == Qt::LeftButton)
                 m_pressAt = mouse->position().toPoint();
             // A click, not a drag of the page, edits the text under it.
-            if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
+            if (isRelease && mouse->button() == Qt::LeftButton &&
                 (mouse->position().toPoint() - m_pressAt).manhattanLength() < 5) {
                 const QPoint at = mouse->position().toPoint();
                 QMetaObject::invokeMethod(

@@ -474,8 +474,9 @@ void TestActa6::heldUpRecordShowsNothing() {
     QCOMPARE(temporalRows(), 30);
 }
 
-// A realistic record written to PDF (kept in the temporary folder to be
-// looked at).
+// A realistic record written to PDF (into the folder TOLVANER_SHOTS names,
+// to be looked at, else the test's own): every text of each page reaches the
+// same page of the file.
 void TestActa6::exportedPdf() {
     TestEnv env;
     setSchool();
@@ -494,9 +495,10 @@ void TestActa6::exportedPdf() {
     june.fecha = QDate(2016, 6, 15);
     const Document doc = runRecord(june);
     QCOMPARE(printedRows(doc).size(), 30);
-    const QString path = QDir::temp().filePath(QStringLiteral("tolvaner-acta6.pdf"));
+    const QString path = qEnvironmentVariable("TOLVANER_SHOTS", env.root()) + "/acta6.pdf";
     Report::exportPdf(doc, path);
-    QVERIFY(QFileInfo(path).size() > 1000);
+    const QString missing = PageText::missingFromPdf(doc, path);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 // Names and school data as long as the fields allow stay in their cells,

@@ -60,15 +60,16 @@ void focusOn(TFrmcalificar6& f, const QString& name) {
 class TestCalificar6Keys : public QObject {
     Q_OBJECT
 private slots:
+    // One database for all the cases: they change the form, which each case
+    // opens afresh, and not the data (the one save is of a pupil of its own).
+    void initTestCase() { m_env = std::make_unique<TestEnv>(); }
     void init() {
-        m_env = std::make_unique<TestEnv>();
+        ScriptedDialogs::install();
         m_form = open("000100");
         QVERIFY(m_form);
     }
-    void cleanup() {
-        m_form.reset();
-        m_env.reset();
-    }
+    void cleanup() { m_form.reset(); }
+    void cleanupTestCase() { m_env.reset(); }
 
     void typing_data() {
         QTest::addColumn<QString>("start");

@@ -16,10 +16,17 @@
 class TestGradingLook : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void controlsInTheirColours_data();
     void controlsInTheirColours();
     void listFocusLooksAlike_data();
     void listFocusLooksAlike();
+
+private:
+    // One database for all the cases, with a pupil on the lists: the cases
+    // only look at the forms, which each opens afresh.
+    std::unique_ptr<TestEnv> m_env;
 };
 
 namespace {
@@ -37,9 +44,8 @@ std::unique_ptr<QWidget> makeForm(const QString& name) {
     return nullptr;
 }
 
-// The form shown and active, with a pupil on its list.
-std::unique_ptr<QWidget> shownForm(TestEnv& env, const QString& name) {
-    env.addPupil("600001", "6", "A", 1);
+// The form shown and active.
+std::unique_ptr<QWidget> shownForm(const QString& name) {
     auto f = makeForm(name);
     if (!f) return nullptr;
     f->show();
@@ -48,6 +54,13 @@ std::unique_ptr<QWidget> shownForm(TestEnv& env, const QString& name) {
 }
 
 }  // namespace
+
+void TestGradingLook::initTestCase() {
+    m_env = std::make_unique<TestEnv>();
+    m_env->addPupil("600001", "6", "A", 1);
+}
+
+void TestGradingLook::cleanupTestCase() { m_env.reset(); }
 
 void TestGradingLook::controlsInTheirColours_data() {
     QTest::addColumn<QString>("form");
@@ -103,8 +116,7 @@ void TestGradingLook::controlsInTheirColours() {
     QFETCH(QString, control);
     QFETCH(int, where);
     QFETCH(QColor, colour);
-    TestEnv env;
-    auto f = shownForm(env, form);
+    auto f = shownForm(form);
     QVERIFY(f);
     QWidget* w = control.isEmpty() ? f.get() : f->findChild<QWidget*>(control);
     QVERIFY(w);
@@ -139,8 +151,7 @@ void TestGradingLook::listFocusLooksAlike_data() {
 void TestGradingLook::listFocusLooksAlike() {
     QFETCH(QString, form);
     QFETCH(QString, list);
-    TestEnv env;
-    auto f = shownForm(env, form);
+    auto f = shownForm(form);
     QVERIFY(f);
     auto* w = f->findChild<QComboBox*>(list);
     QVERIFY(w);

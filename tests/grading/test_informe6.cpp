@@ -12,6 +12,7 @@
 #include "report/ReportData.h"
 #include "support/PageText.h"
 #include "support/PointRows.h"
+#include "support/ReportFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TextInk.h"
@@ -312,8 +313,9 @@ void TestInforme6::secondRunStartsEmpty() {
     QCOMPARE(textOf(docs[1].pages.front(), "alumno"), QStringLiteral("Elia Nieto "));
 }
 
-// A realistic report written to PDF (kept in the temporary folder to be
-// looked at): every text of the page reaches the file.
+// A realistic report written to PDF (into the folder TOLVANER_SHOTS names,
+// to be looked at, else the test's own): every text of each page reaches the
+// same page of the file.
 void TestInforme6::exportedPdf() {
     TestEnv env;
     setSchool();
@@ -322,9 +324,17 @@ void TestInforme6::exportedPdf() {
     const QList<Document> docs = run(request({0, 1, 2, 3}));
     QCOMPARE(docs.size(), 1);
     QCOMPARE(docs.first().pages.size(), size_t(4));
-    const QString path = QDir::temp().filePath(QStringLiteral("tolvaner-informe6.pdf"));
+    const QString path = qEnvironmentVariable("TOLVANER_SHOTS", env.root()) + "/informe6.pdf";
     Report::exportPdf(docs.first(), path);
-    QVERIFY(QFileInfo(path).size() > 1000);
+    const QString missing = PageText::missingFromPdf(docs.first(), path);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    // A pupil a page, in the list's order.
+    const QStringList surnames{"Bravo", "Cano", "Nieto", "Gil"};
+    for (int page = 1; page <= 4; ++page) {
+        const QStringList words = ReportFiles::pdfWords(path, page);
+        QVERIFY2(words.contains(surnames[page - 1]) && words.contains("INFORME"),
+                 qPrintable(words.join(' ')));
+    }
     // Each pupil's page fits: nothing drawn below the paper's printable edge.
     for (const Page& p : docs.first().pages)
         for (const auto* t : p.all<Report::TextBox>())

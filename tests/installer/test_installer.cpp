@@ -15,6 +15,7 @@
 #include "platform/Colors.h"
 #include "platform/FileLock.h"
 #include "platform/Settings.h"
+#include "support/EventLoop.h"
 #include "support/Pixels.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
@@ -124,7 +125,9 @@ class TestInstaller : public QObject {
     }
 
     // A failed run keeps its window open: wait for its last line, check that
-    // it is still there a moment later, then end it.
+    // it is still running then, and end it. (That the window never closes by
+    // itself is windowStaysOpenUntilClosed's to show, where its event loop
+    // can be seen.)
     QStringList runFailing() {
         auto p = start();
         QByteArray out;
@@ -135,7 +138,7 @@ class TestInstaller : public QObject {
             p->waitForReadyRead(200);
             out += p->readAllStandardOutput();
         }
-        const bool stillOpen = !p->waitForFinished(700);
+        const bool stillOpen = p->state() == QProcess::Running;
         out += p->readAllStandardOutput();
         p->kill();
         p->waitForFinished();
@@ -306,7 +309,8 @@ private slots:
         QVERIFY(form.Memo1->isHidden());
         form.show();
         QTRY_VERIFY_WITH_TIMEOUT(form.Memo1->toPlainText().endsWith(m_finalFailureLine), 10000);
-        QTest::qWait(300);
+        // Whatever the form left for later by then (a close, a quit) has run.
+        EventLoop::runQueued();
         QVERIFY(form.isVisible());
         QVERIFY(form.Memo1->isVisible());
         QCOMPARE(

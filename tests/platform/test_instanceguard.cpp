@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/InstanceGuard.h"
+#include "support/Peers.h"
+#include "support/XServer.h"
 
 namespace {
 
@@ -90,60 +92,6 @@ private:
 
     QProcess process_;
     QStringList lines_;
-};
-
-// An X server of the test's own (Xvfb), for what only a real window system
-// shows: which window stands over which.
-class XServer {
-public:
-    XServer() {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
-            return;
-        // It picks a free display and writes its number on stdout when ready.
-        server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("800x600x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QElapsedTimer timer;
-        timer.start();
-        while (!server_.canReadLine() && server_.state() != QProcess::NotRunning &&
-               timer.elapsed() < kWaitMs)
-            server_.waitForReadyRead(100);
-        if (server_.canReadLine())
-            display_ = u':' + QString::fromLatin1(server_.readLine()).trimmed();
-    }
-    ~XServer() {
-        if (server_.state() == QProcess::NotRunning) return;
-        server_.terminate();
-        if (!server_.waitForFinished(kWaitMs)) server_.kill();
-        server_.waitForFinished(kWaitMs);
-    }
-    bool running() const { return !display_.isEmpty(); }
-
-    QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display_);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        return env;
-    }
-    // Titles of the top-level windows, the one in front first.
-    QStringList stacking() const {
-        QProcess info;
-        info.start(QStringLiteral("xwininfo"),
-                   {QStringLiteral("-display"), display_, QStringLiteral("-root"),
-                    QStringLiteral("-children")});
-        info.waitForFinished(kWaitMs);
-        QStringList titles;
-        static const QRegularExpression titled(QStringLiteral("^\\s*0x[0-9a-f]+ \"([^\"]*)\""));
-        for (const QString& line : QString::fromUtf8(info.readAllStandardOutput()).split(u'\n'))
-            if (const auto m = titled.match(line); m.hasMatch()) titles << m.captured(1);
-        return titles;
-    }
-
-private:
-    QProcess server_;
-    QString display_;
 };
 
 }  // namespace
@@ -265,7 +213,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (underX) {
             x = std::make_unique<XServer>();
-            if (!x->running()) QSKIP("Xvfb and xwininfo (x11-utils) are needed");
+            TOLVANER_PEER_NEEDED(x->running(), "Xvfb and xwininfo (x11-utils) are needed");
             env = x->environment();
         }
         const QString program = probeIn(QStringLiteral("a"));

@@ -13,6 +13,7 @@
 #include "report/PagePainter.h"
 #include "report/Preview.h"
 #include "report/TextFit.h"
+#include "support/Peers.h"
 #include "support/ReportFiles.h"
 #include "support/TextInk.h"
 
@@ -55,8 +56,8 @@ class TestReportPaint : public QObject {
     Q_OBJECT
 private slots:
     void pdfKeepsAccentedTextAndOrientation() {
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-            QSKIP("pdftotext (poppler-utils) is not installed");
+        TOLVANER_PEER_NEEDED(!QStandardPaths::findExecutable("pdftotext").isEmpty(),
+                             "pdftotext (poppler-utils) is not installed");
         PageDesign portrait;
         portrait.reportTitle = [](Band& b) {
             b.text({0, 0, 700, 30}, "RESULTADOS  DE  LA  EVALUACIÓN", Font::px(16, true),
@@ -256,8 +257,8 @@ private slots:
         QFETCH(int, copies);
         QFETCH(bool, collate);
         QFETCH(QString, pages);
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-            QSKIP("pdftotext (poppler-utils) is not installed");
+        TOLVANER_PEER_NEEDED(!QStandardPaths::findExecutable("pdftotext").isEmpty(),
+                             "pdftotext (poppler-utils) is not installed");
         PageDesign d;
         ListRows rows({{{"n", "1"}}, {{"n", "2"}}, {{"n", "3"}}});
         d.rows = &rows;

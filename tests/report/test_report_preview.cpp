@@ -448,10 +448,25 @@ private slots:
         QCOMPARE(w.textItemAt(at), std::make_optional(std::make_pair(1, observa)));
         QCOMPARE(w.textItemAt(w.viewportPoint(1, {690, 600})), std::nullopt);  // blank paper
 
-        // Out of edit mode a click edits nothing.
+        // Out of edit mode a click edits nothing: by the time what it queued
+        // has run, no edit dialog has opened (one that did is closed again).
         QWidget* viewport = w.graphicsView()->viewport();
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
-        QTest::qWait(50);
+        QString opened;
+        bool ran = false;
+        QMetaObject::invokeMethod(
+            &w,
+            [&] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (dialog && dialog != &w) {
+                    opened = dialog->objectName();
+                    dialog->reject();
+                }
+                ran = true;
+            },
+            Qt::QueuedConnection);
+        QTRY_VERIFY(ran);
+        QCOMPARE(opened, QString());
         QVERIFY(w.document().pages == original.pages);
 
         w.findChild<QAction*>("actEdit")->trigger();

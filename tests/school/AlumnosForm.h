@@ -15,7 +15,8 @@
 inline std::unique_ptr<TFrmalumnos> openForm() {
     auto form = std::make_unique<TFrmalumnos>();
     form->show();
-    if (!QTest::qWaitForWindowActive(form.get())) qWarning("the form did not become active");
+    if (!QTest::qWaitForWindowActive(form.get()))
+        QTest::qFail("the form did not become active", __FILE__, __LINE__);
     return form;
 }
 

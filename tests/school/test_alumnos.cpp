@@ -504,10 +504,9 @@ void TestAlumnos::ordenArrowOpensItsList() {
     // One click on the arrow of the second row's Orden cell.
     const QRect cell = f->Galu->visualRect(f->Galu->model()->index(1, AluGrid::kOrdenColumn));
     UserInput::click(f->Galu->viewport(), QPoint(cell.right() - 6, cell.center().y()));
-    QTest::qWait(50);
-    auto* editor = f->Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor"));
-    QVERIFY(editor);
-    QVERIFY(editor->view()->isVisible());
+    QComboBox* editor = nullptr;
+    QTRY_VERIFY((editor = f->Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor"))) &&
+                editor->view()->isVisible());
     QCOMPARE(f->Galu->currentIndex(), f->Galu->model()->index(1, AluGrid::kOrdenColumn));
     QCOMPARE(f->Galu->selectionModel()->selectedIndexes(),
              QModelIndexList{f->Galu->currentIndex()});

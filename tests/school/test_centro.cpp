@@ -40,7 +40,8 @@ QList<QVariantList> schools() {
 std::unique_ptr<TFrmcentro> openForm() {
     auto form = std::make_unique<TFrmcentro>();
     form->show();
-    if (!QTest::qWaitForWindowActive(form.get())) qWarning("the form did not become active");
+    if (!QTest::qWaitForWindowActive(form.get()))
+        QTest::qFail("the form did not become active", __FILE__, __LINE__);
     return form;
 }
 
@@ -158,7 +159,10 @@ void TestCentro::formAsDesigned() {
         QCOMPARE(QApplication::focusWidget(), next);
     }
 
-    form->grab().save(QDir::temp().filePath("tolvaner_centro.png"));
+    // A picture of it for a person to look at, where TOLVANER_SHOTS names a
+    // folder (its colours are read from its pixels in test_school_look).
+    const QString shots = qEnvironmentVariable("TOLVANER_SHOTS");
+    if (!shots.isEmpty()) QVERIFY(form->grab().save(shots + "/centro.png"));
 }
 
 void TestCentro::emptyTableInsertsFirstRow() {

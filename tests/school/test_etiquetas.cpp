@@ -11,6 +11,7 @@
 #include "school/Etiquetas.h"
 #include "support/Faults.h"
 #include "support/PageText.h"
+#include "support/ReportFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TextInk.h"
@@ -110,7 +111,8 @@ Document run(QPushButton* button, int* during = nullptr) {
     const auto docs = ReportPreview::takeRecorded();
     ReportPreview::setRecording(false);
     if (docs.size() != 1) {
-        qWarning("expected one preview, got %d", int(docs.size()));
+        QTest::qFail(qPrintable(QStringLiteral("expected one preview, got %1").arg(docs.size())),
+                     __FILE__, __LINE__);
         return {};
     }
     return docs.first();
@@ -457,7 +459,12 @@ void TestEtiquetas::exportsToPdf() {
         const Document doc = run(button);
         const QString path = dir + "/" + name + ".pdf";
         Report::exportPdf(doc, path);
-        QVERIFY(QFileInfo(path).size() > 1000);
+        const QString missing = PageText::missingFromPdf(doc, path);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        // Every pupil of the list is in the file.
+        const QString words = ReportFiles::pdfWords(path).join(' ');
+        for (int i = 0; i < 40; ++i)
+            QVERIFY2(words.contains(QStringLiteral("6200%1").arg(i, 2, 10, QChar('0'))), name);
     }
 }
 

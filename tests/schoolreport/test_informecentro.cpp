@@ -489,8 +489,9 @@ void TestInformeCentro::heldUpObservationKeepsItsCourse() {
     QCOMPARE(observation("3"), QString());
 }
 
-// A realistic report written to PDF (kept in the temporary folder to be
-// looked at).
+// A realistic report written to PDF (into the folder TOLVANER_SHOTS names,
+// to be looked at, else the test's own): every text of each page reaches the
+// same page of the file.
 void TestInformeCentro::exportedPdf() {
     TestEnv env;
     SchoolFixture::school();
@@ -499,9 +500,10 @@ void TestInformeCentro::exportedPdf() {
     QVERIFY(f);
     const Document doc = runReport(*f);
     QCOMPARE(doc.pages.size(), size_t(3));
-    const QString path = QDir::temp().filePath(QStringLiteral("tolvaner-informecentro.pdf"));
+    const QString path = qEnvironmentVariable("TOLVANER_SHOTS", env.root()) + "/informecentro.pdf";
     Report::exportPdf(doc, path);
-    QVERIFY(QFileInfo(path).size() > 1000);
+    const QString missing = PageText::missingFromPdf(doc, path);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
 }
 
 // The school's data as long as the fields allow stay in their boxes on both

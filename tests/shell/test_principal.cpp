@@ -12,15 +12,18 @@
 #include "data/Datos.h"
 #include "grading/Cali00.h"
 #include "platform/Colors.h"
+#include "platform/Dialogs.h"
 #include "platform/Files.h"
 #include "platform/InstanceGuard.h"
 #include "platform/Settings.h"
 #include "school/Alumnos.h"
 #include "shell/Principal.h"
+#include "support/Peers.h"
 #include "support/Pixels.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
+#include "support/XServer.h"
 
 namespace {
 
@@ -445,16 +448,24 @@ void TestPrincipal::missingDatabaseEndsStartUp() {
 }
 
 // The program as it ships has no way to make a box answer itself, whatever
-// its environment says: its error box waits for the user.
+// its environment says: its error box comes on screen and waits for the user,
+// where a box that answered itself would end the program without a window.
 void TestPrincipal::shippedProgramAnswersNoBoxItself() {
     TestEnv env(TestEnv::NoDatabase);
+    XServer x;
+    TOLVANER_PEER_NEEDED(x.running(), "Xvfb and xwininfo (x11-utils) are needed");
     QProcess p;
-    auto pe = programEnv(env);
+    auto pe = x.environment();
+    pe.insert("TOLVANER_CONFIG", env.configPath());
     pe.insert("TOLVANER_DIALOGS", "stderr");
     p.setProcessEnvironment(pe);
     p.start(copyProgram(env.root() + "/prog", TOLVANER_PROGRAM_BIN));
     QVERIFY(p.waitForStarted());
-    QVERIFY(!p.waitForFinished(2000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        x.showsWindow(Dialogs::programName()) || p.state() == QProcess::NotRunning, 30000);
+    QVERIFY2(p.state() == QProcess::Running,
+             qPrintable("the program ended without its box: " + p.readAllStandardError()));
+    QVERIFY(x.showsWindow(Dialogs::programName()));
     QVERIFY(!p.readAllStandardError().contains("Tolvaner|"));
     p.kill();
     p.waitForFinished();

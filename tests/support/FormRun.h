@@ -11,18 +11,19 @@
 #include <memory>
 
 #include "platform/Guard.h"
+#include "support/EventLoop.h"
 #include "support/ScriptedDialogs.h"
 
 namespace FormRun {
 
 // Runs a form as the main window does (modally, destroyed afterwards) while
-// every message box lets the message loop turn for a moment, as a real one
-// does while the user reads it. Returns whether the form was destroyed. A
-// run that does not end by itself (a form left as an invisible modal window)
-// ends the test program with the reason.
+// every message box turns the message loop until what was queued when it
+// showed has run, as a real one does while the user reads it. Returns whether
+// the form was destroyed. A run that does not end by itself (a form left as
+// an invisible modal window) ends the test program with the reason.
 inline bool runToItsEnd(std::unique_ptr<QDialog> form, int timeoutMs = 10000) {
     QPointer<QDialog> watched = form.get();
-    ScriptedDialogs::setWhileShown([] { QTest::qWait(50); });
+    ScriptedDialogs::setWhileShown(EventLoop::runQueued);
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [] {

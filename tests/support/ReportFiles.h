@@ -33,6 +33,15 @@ inline QStringList pdfWords(const QString& pdf) {
         .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
 }
 
+// The words of one page of a PDF's text (pages counted from 1), in the
+// page's reading order; boxes that stand close keep their words apart.
+inline QStringList pdfWords(const QString& pdf, int page) {
+    const QString n = QString::number(page);
+    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), n,
+                                                 QStringLiteral("-l"), n, pdf, QStringLiteral("-")})
+        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
 // An image as the bytes of a file of the format.
 inline QByteArray imageBytes(const QImage& img, const char* format = "PNG") {
     QByteArray bytes;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -323,14 +324,30 @@ void SshdFixture::dropConnections() {
     // The sessions run as the fixture's own account: killing its processes
     // ends them mid-transfer.
     if (!m_account.isEmpty()) killProcessesOf(m_account);
+    QString pid;
     QFile pidFile(m_dir.path() + QStringLiteral("/sshd.pid"));
     if (pidFile.open(QIODevice::ReadOnly)) {
-        const QString pid = QString::fromLatin1(pidFile.readAll()).trimmed();
+        pid = QString::fromLatin1(pidFile.readAll()).trimmed();
         if (pid.toLongLong() > 1)
             QProcess::execute(QStringLiteral("pkill"),
                               {QStringLiteral("-TERM"), QStringLiteral("-P"), pid});
+        else
+            pid.clear();
     }
-    QThread::msleep(100);
+    // Until the sessions are gone: no live process of the account, no child
+    // of the server (one ended and not yet reaped is gone).
+    const auto live = [](const QStringList& which) {
+        QProcess pgrep;
+        pgrep.start(QStringLiteral("pgrep"),
+                    QStringList{QStringLiteral("-r"), QStringLiteral("D,R,S,T,t")} + which);
+        return pgrep.waitForFinished(10000) && pgrep.exitCode() == 0;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000 &&
+           ((!m_account.isEmpty() && live({QStringLiteral("-u"), m_account})) ||
+            (!pid.isEmpty() && live({QStringLiteral("-P"), pid}))))
+        QThread::msleep(20);
 }
 
 void SshdFixture::stop() {
