@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtEndian>
 #include <cmath>
@@ -437,8 +438,9 @@ private slots:
                          .arg(h.start);
         QCOMPARE(found, hits);
         QCOMPARE(w.findChild<QLabel*>("findStatus")->text(),
-                 hits.isEmpty() ? "No se ha encontrado"
-                                : QStringLiteral("%1 coincidencias").arg(hits.size()));
+                 hits.isEmpty()     ? "No se ha encontrado"
+                 : hits.size() == 1 ? QStringLiteral("1 coincidencia")
+                                    : QStringLiteral("%1 coincidencias").arg(hits.size()));
     }
 
     // Next and previous go round the hits from the page shown, each shown
@@ -596,6 +598,59 @@ private slots:
         QVERIFY(w.windowState() & Qt::WindowFullScreen);
         w.findChild<QAction*>("actFullScreen")->trigger();
         QVERIFY(!(w.windowState() & Qt::WindowFullScreen));
+    }
+
+    // Escape in full screen leaves full screen, and the preview stays open
+    // with its corrections; out of full screen Escape closes the preview.
+    void escapeLeavesFullScreenFirst() {
+        PreviewWindow w(sample());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int observa = itemIndex(w.document().pages[1], "observa");
+        w.setItemText(1, observa, "OBSERVACIONES:\nCorregido.");
+        auto* full = w.findChild<QAction*>("actFullScreen");
+        full->trigger();
+        QTRY_VERIFY(w.windowState() & Qt::WindowFullScreen);
+        QWidget* viewport = w.graphicsView()->viewport();
+        QTest::keyClick(viewport, Qt::Key_Escape);
+        QTRY_VERIFY(!(w.windowState() & Qt::WindowFullScreen));
+        QVERIFY(!full->isChecked());
+        QVERIFY(w.isVisible());
+        QCOMPARE(std::get<TextBox>(w.document().pages[1].items[size_t(observa)]).text,
+                 "OBSERVACIONES:\nCorregido.");
+        QTest::keyClick(viewport, Qt::Key_Escape);
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+    }
+
+    // At 800 pixels wide every tool shows on its row, none put away behind
+    // the row's overflow button, with the page count of a large school.
+    void everyToolShowsAt800Pixels() {
+        PreviewWindow w(sample());
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(800, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.width(), 800);
+        w.showPlace(3);
+        auto* label = w.findChild<QLabel*>("pageLabel");
+        label->setText("  Página 50000 de 50000  ");
+        QTRY_VERIFY(label->isVisible() && label->width() >= label->sizeHint().width());
+        for (const char* name : {"previewToolBar", "viewToolBar", "pageToolBar"}) {
+            auto* bar = w.findChild<QToolBar*>(name);
+            QVERIFY(bar);
+            int tools = 0;
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator()) continue;
+                QWidget* tool = bar->widgetForAction(a);
+                const QString what = a->text().isEmpty() && tool ? tool->objectName() : a->text();
+                QVERIFY2(tool && tool->isVisible(), qPrintable(what));
+                const QRect at(tool->mapTo(&w, QPoint(0, 0)), tool->size());
+                QVERIFY2(w.rect().contains(at), qPrintable(what));
+                ++tools;
+            }
+            QVERIFY(tools >= 5);
+        }
     }
 
     // In edit mode a click on a text opens it for correction; the change
