@@ -7,7 +7,6 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -39,6 +38,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "platform/FileDialogs.h"
 #include "platform/Guard.h"
 #include "report/PagePainter.h"
 #include "report/PreparedReport.h"
@@ -538,7 +538,7 @@ void PreviewWindow::loadFrom(const QString& path) {
 
 void PreviewWindow::saveWithDialog() {
     const QString suffix = QString::fromLatin1(kPreparedSuffix);
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = FileDialogs::saveFileName(
         this, QStringLiteral("Guardar informe"),
         QDir(documentsFolder()).filePath(fileNameOf(m_doc.title) + QLatin1Char('.') + suffix),
         kPreparedFilter);
@@ -548,8 +548,8 @@ void PreviewWindow::saveWithDialog() {
 
 void PreviewWindow::loadWithDialog() {
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Abrir informe"), documentsFolder(),
-                                     kPreparedFilter + QStringLiteral(";;Todos los archivos (*)"));
+        FileDialogs::openFileName(this, QStringLiteral("Abrir informe"), documentsFolder(),
+                                  kPreparedFilter + QStringLiteral(";;Todos los archivos (*)"));
     if (path.isEmpty()) return;
     loadFrom(path);
 }
@@ -575,9 +575,9 @@ void PreviewWindow::exportWithDialog() {
     const QString dir = documentsFolder();
     const QString name =
         (m_doc.title.isEmpty() ? QStringLiteral("informe") : m_doc.title) + QStringLiteral(".pdf");
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar a PDF"),
-                                                      QDir(dir).filePath(name),
-                                                      QStringLiteral("Documentos PDF (*.pdf)"));
+    const QString path =
+        FileDialogs::saveFileName(this, QStringLiteral("Exportar a PDF"), QDir(dir).filePath(name),
+                                  QStringLiteral("Documentos PDF (*.pdf)"));
     if (path.isEmpty()) return;
     exportTo(path);
 }
@@ -600,7 +600,7 @@ void PreviewWindow::exportAsWithDialog() {
     QStringList filters;
     for (const Choice& c : choices) filters << c.filter;
     QString chosen = filters.front();
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = FileDialogs::saveFileName(
         this, QStringLiteral("Exportar"),
         QDir(documentsFolder()).filePath(fileNameOf(m_doc.title) + QStringLiteral(".pdf")),
         filters.join(QStringLiteral(";;")), &chosen);
