@@ -124,6 +124,12 @@ constexpr quint32 kMaxTextChars = 65'536;
 constexpr quint32 kMaxNameChars = 4'096;  // titles, names, font families, outline entries
 constexpr double kMaxCoordinate = 1e6;    // report units: 260 m
 constexpr double kMaxPaperSide = 2'000;   // millimetres
+// What the document may hold in memory: the individual report holds 170
+// bytes for each byte of its file (1 GB at 50,000 pupils), the others less.
+constexpr qint64 kHeldPerFileByte = 384;
+constexpr qint64 kMinHeldBytes = 64LL << 20;
+constexpr qint64 kMaxHeldBytes = 2LL << 30;
+constexpr qint64 kStringCost = 32;  // a text's own memory besides its characters
 
 // The body's compressed document, uncompressed as it is read (Qt's qCompress
 // form: the length uncompressed, then a zlib stream). Nothing is allocated
@@ -222,7 +228,8 @@ private:
 // damaged. Counts and lengths are checked before anything is made of them.
 class Reader {
 public:
-    Reader(QDataStream& in, const QString& path) : m_in(in), m_path(path) {}
+    Reader(QDataStream& in, const QString& path, qint64 mostHeld)
+        : m_in(in), m_path(path), m_mostHeld(mostHeld) {}
 
     Document document() {
         Document doc;
@@ -235,6 +242,7 @@ public:
             OutlineEntry e;
             qint32 page = 0;
             e.text = text(kMaxNameChars);
+            hold(sizeof(OutlineEntry));
             m_in >> page >> e.y;
             check();
             require(finite(e.y));
@@ -242,7 +250,10 @@ public:
             doc.outline.push_back(e);
         }
         const quint32 pageCount = count(kMaxPages);
-        for (quint32 i = 0; i < pageCount; ++i) doc.pages.push_back(page());
+        for (quint32 i = 0; i < pageCount; ++i) {
+            hold(sizeof(Page));
+            doc.pages.push_back(page());
+        }
         for (const OutlineEntry& e : doc.outline)
             if (e.page < 0 || e.page >= int(doc.pages.size())) throw damaged(m_path);
         return doc;
@@ -261,6 +272,11 @@ private:
         check();
         require(n <= most);
         return n;
+    }
+    // Counts what the document will hold in memory, refused past its bound.
+    void hold(qint64 bytes) {
+        m_held += bytes;
+        require(m_held <= m_mostHeld);
     }
     template <typename E>
     E enumOf(quint8 v, quint8 last) {
@@ -281,6 +297,7 @@ private:
         check();
         if (bytes == 0xffffffffu) return QString();
         require(bytes % 2 == 0 && bytes / 2 <= mostChars);
+        if (bytes > 0) hold(kStringCost + bytes);
         QString s(qsizetype(bytes / 2), Qt::Uninitialized);
         require(m_in.readRawData(reinterpret_cast<char*>(s.data()), int(bytes)) == int(bytes));
         if (m_in.byteOrder() == QDataStream::BigEndian)
@@ -298,6 +315,7 @@ private:
         if (bytes == 0xffffffffu) return QByteArray();
         m_pictureBytes += bytes;
         require(bytes <= kMaxPictureBytes && m_pictureBytes <= kMaxAllPictureBytes);
+        hold(bytes);
         QByteArray b(qsizetype(bytes), Qt::Uninitialized);
         require(m_in.readRawData(b.data(), int(bytes)) == int(bytes));
         QBuffer buffer(&b);
@@ -324,7 +342,10 @@ private:
             enumOf<QPageLayout::Orientation>(orientation, quint8(QPageLayout::Landscape));
         const quint32 items = count(kMaxItemsPerPage);
         page.items.reserve(items);
-        for (quint32 i = 0; i < items; ++i) page.items.push_back(item());
+        for (quint32 i = 0; i < items; ++i) {
+            hold(sizeof(Item));
+            page.items.push_back(item());
+        }
         return page;
     }
 
@@ -408,6 +429,8 @@ private:
     const QString& m_path;
     QList<QByteArray> m_blobs;
     qint64 m_pictureBytes = 0;
+    const qint64 m_mostHeld;
+    qint64 m_held = 0;
 };
 
 }  // namespace
@@ -465,7 +488,9 @@ Document loadPrepared(const QString& path) {
     if (!plain.start()) throw damaged(path);
     QDataStream in(&plain);
     in.setVersion(kStreamVersion);
-    Document doc = Reader(in, path).document();
+    const qint64 mostHeld =
+        std::clamp(kHeldPerFileByte * file.size(), kMinHeldBytes, kMaxHeldBytes);
+    Document doc = Reader(in, path, mostHeld).document();
     if (!plain.atEnd() || !plain.complete()) throw damaged(path);
     return doc;
 }
