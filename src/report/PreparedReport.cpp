@@ -125,8 +125,9 @@ constexpr quint32 kMaxNameChars = 4'096;  // titles, names, font families, outli
 constexpr double kMaxCoordinate = 1e6;    // report units: 260 m
 constexpr double kMaxPaperSide = 2'000;   // millimetres
 // What the document may hold in memory: the individual report holds 170
-// bytes for each byte of its file (1 GB at 50,000 pupils), the others less.
-constexpr qint64 kHeldPerFileByte = 384;
+// bytes for each byte of its file (about 1 GB at 50,000 pupils), the others
+// less; a file of 1 MB that holds more than a real one would is refused.
+constexpr qint64 kHeldPerFileByte = 256;
 constexpr qint64 kMinHeldBytes = 64LL << 20;
 constexpr qint64 kMaxHeldBytes = 2LL << 30;
 constexpr qint64 kStringCost = 32;  // a text's own memory besides its characters
@@ -236,13 +237,15 @@ public:
         doc.title = text(kMaxNameChars);
         const quint32 blobCount = count(kMaxPictures);
         for (quint32 i = 0; i < blobCount; ++i) m_blobs << picture();
+        // Room for every entry and page at once: a growing vector would copy
+        // the pages read so far, items and all.
         const quint32 outlineCount = count(kMaxOutline);
+        hold(qint64(outlineCount) * qint64(sizeof(OutlineEntry)));
         doc.outline.reserve(outlineCount);
         for (quint32 i = 0; i < outlineCount; ++i) {
             OutlineEntry e;
             qint32 page = 0;
             e.text = text(kMaxNameChars);
-            hold(sizeof(OutlineEntry));
             m_in >> page >> e.y;
             check();
             require(finite(e.y));
@@ -250,10 +253,9 @@ public:
             doc.outline.push_back(e);
         }
         const quint32 pageCount = count(kMaxPages);
-        for (quint32 i = 0; i < pageCount; ++i) {
-            hold(sizeof(Page));
-            doc.pages.push_back(page());
-        }
+        hold(qint64(pageCount) * qint64(sizeof(Page)));
+        doc.pages.reserve(pageCount);
+        for (quint32 i = 0; i < pageCount; ++i) doc.pages.push_back(page());
         for (const OutlineEntry& e : doc.outline)
             if (e.page < 0 || e.page >= int(doc.pages.size())) throw damaged(m_path);
         return doc;
