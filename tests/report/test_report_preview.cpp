@@ -175,6 +175,10 @@ void textBox(QDataStream& out, const QRectF& rect, const QString& text) {
     out << QColor() << 2.0 << 1.0;
 }
 
+void line(QDataStream& out, const QPointF& from, const QPointF& to) {
+    out << quint8(3) << QString() << from << to << QColor(Qt::black) << 1.0 << quint8(0);
+}
+
 // A PNG whose header says it is `side` pixels square.
 QByteArray pngSaying(quint32 side) {
     QByteArray png = imageBytes(QImage(1, 1, QImage::Format_RGB32));
@@ -316,6 +320,8 @@ private slots:
                                                             << "está dañado";
         QTest::newRow("a box at no number") << "not a number"
                                             << "está dañado";
+        QTest::newRow("lines holding 350 times their file") << "alike lines"
+                                                            << "está dañado";
         QTest::newRow("missing") << "missing"
                                  << "No se puede leer el archivo";
     }
@@ -383,6 +389,19 @@ private slots:
                           pageHead(out, 1);
                           textBox(out, {0, std::nan(""), 100, 20}, "x");
                       }))));
+        } else if (kind == "alike lines") {
+            // Alike but for one in 16: 110 times the file uncompressed, and
+            // three times that again once read.
+            QRandomGenerator random(5);
+            writeFile(path, fileOf(qCompress(plainDocument([&](QDataStream& out) {
+                          out << quint32(120);
+                          for (int p = 0; p < 120; ++p) {
+                              pageHead(out, 4000);
+                              for (int i = 0; i < 4000; ++i)
+                                  line(out, {10, 10},
+                                       {600, i % 16 ? 10.0 : double(random.bounded(100000))});
+                          }
+                      }))));
         } else if (kind == "newer") {
             QByteArray version(4, '\0');
             qToBigEndian<quint32>(kPreparedVersion + 1, version.data());
@@ -398,7 +417,10 @@ private slots:
         // As the "Abrir" button runs it; the file is refused before it takes
         // more memory than a large school's report.
         const qint64 rise = peakRiseMb([&] { runGuarded([&] { w.loadFrom(path); }); });
-        QVERIFY2(rise < 64, qPrintable(QStringLiteral("%1 MB").arg(rise)));
+        // The lines are read up to what a report of that file's size holds.
+        const qint64 most =
+            kind == "alike lines" ? 64 + 256 * QFileInfo(path).size() / 1'000'000 : 64;
+        QVERIFY2(rise < most, qPrintable(QStringLiteral("%1 MB").arg(rise)));
         const auto boxes = ScriptedDialogs::takeShown();
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().text.contains(message), qPrintable(boxes.first().text));
