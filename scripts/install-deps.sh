@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc
   qt6-translations-l10n libgl-dev
   libsqlcipher-dev sqlcipher libssl-dev
-  libssh-dev libzip-dev
+  libssh-dev libzip-dev zlib1g-dev
   fonts-liberation
   unixodbc unixodbc-dev libsqliteodbc sqlite3
   openssh-server openssh-client

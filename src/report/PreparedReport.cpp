@@ -1,11 +1,17 @@
 #include "report/PreparedReport.h"
 
+#include <zlib.h>
+
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QSaveFile>
+#include <QtEndian>
+#include <cmath>
 
 #include "platform/Error.h"
 
@@ -97,36 +103,161 @@ private:
 
 // ---------------------------------------------------------------- reading
 
+// What a file may hold. The largest real report, the individual report of a
+// school of 50,000 pupils, has 50,000 pages of 65 items (the official record
+// has the most on a page, 284), texts of a few hundred characters, one
+// picture (the shield), and takes 6 MB, 490 MB uncompressed: about 80 bytes
+// uncompressed for each byte of the file. The limits leave a wide margin
+// above that and refuse what no report makes: a file that would expand
+// without bound, or pages that would take the preview minutes to draw.
+constexpr qint64 kMaxFileBytes = 256LL << 20;
+constexpr qint64 kMaxPlainBytes = 1LL << 30;
+constexpr qint64 kMaxExpansion = 256;  // uncompressed bytes per byte of the file
+constexpr quint32 kMaxPages = 200'000;
+constexpr quint32 kMaxItemsPerPage = 4'000;
+constexpr quint32 kMaxOutline = 1'000'000;
+constexpr quint32 kMaxPictures = 256;
+constexpr quint32 kMaxPictureBytes = 16u << 20;
+constexpr qint64 kMaxAllPictureBytes = 64LL << 20;
+constexpr int kMaxPictureSide = 10'000;  // pixels
+constexpr quint32 kMaxTextChars = 65'536;
+constexpr quint32 kMaxNameChars = 4'096;  // titles, names, font families, outline entries
+constexpr double kMaxCoordinate = 1e6;    // report units: 260 m
+constexpr double kMaxPaperSide = 2'000;   // millimetres
+// What the document may hold in memory: the individual report holds 170
+// bytes for each byte of its file (about 1 GB at 50,000 pupils), the others
+// less; a file of 1 MB that holds more than a real one would is refused.
+constexpr qint64 kHeldPerFileByte = 256;
+constexpr qint64 kMinHeldBytes = 64LL << 20;
+constexpr qint64 kMaxHeldBytes = 2LL << 30;
+constexpr qint64 kStringCost = 32;  // a text's own memory besides its characters
+
+// The body's compressed document, uncompressed as it is read (Qt's qCompress
+// form: the length uncompressed, then a zlib stream). Nothing is allocated
+// after the stored length: the stream must end at exactly that length, and
+// the length itself is refused beyond the limits before anything is read.
+class Inflater : public QIODevice {
+public:
+    // `source` stands at the body, of `bodyBytes` bytes.
+    Inflater(QIODevice& source, qint64 bodyBytes) : m_source(source), m_left(bodyBytes) {}
+    ~Inflater() override {
+        if (m_started) inflateEnd(&m_zs);
+    }
+
+    // Reads the stored length and starts; false when the body is none of
+    // Qt's compressed data or would expand beyond the limits.
+    bool start() {
+        uchar head[4];
+        if (m_left < 4 || m_source.read(reinterpret_cast<char*>(head), 4) != 4) return false;
+        m_left -= 4;
+        m_claimed = qFromBigEndian<quint32>(head);
+        if (m_claimed > kMaxPlainBytes || m_claimed > kMaxExpansion * (m_left + 4)) return false;
+        if (inflateInit(&m_zs) != Z_OK) return false;
+        m_started = true;
+        return open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override {
+        return QIODevice::bytesAvailable() + (m_claimed - m_produced);
+    }
+    // Whether the zlib stream ended exactly at the stored length, with the
+    // body's last byte.
+    bool complete() {
+        if (m_broken || m_produced != m_claimed) return false;
+        // The last bytes may close the stream without adding to it; one that
+        // would add more is longer than it says.
+        char spare;
+        while (!m_ended)
+            if (inflateSome(&spare, 1) != 0) return false;
+        return !m_broken && m_left == 0 && m_zs.avail_in == 0;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        qint64 done = 0;
+        const qint64 want = std::min(maxSize, m_claimed - m_produced);
+        while (done < want && !m_ended) {
+            const qint64 made = inflateSome(data + done, want - done);
+            if (made < 0) return -1;
+            done += made;
+        }
+        m_produced += done;
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    // One step of zlib into `data`: the bytes made, -1 when the stream is
+    // damaged or cut short.
+    qint64 inflateSome(char* data, qint64 size) {
+        if (m_broken) return -1;
+        if (m_zs.avail_in == 0 && m_left > 0) {
+            const qint64 got = m_source.read(m_in.data(), std::min<qint64>(m_left, m_in.size()));
+            if (got <= 0) return fail();
+            m_left -= got;
+            m_zs.next_in = reinterpret_cast<Bytef*>(m_in.data());
+            m_zs.avail_in = uInt(got);
+        }
+        m_zs.next_out = reinterpret_cast<Bytef*>(data);
+        m_zs.avail_out = uInt(std::min<qint64>(size, 1 << 20));
+        const uInt room = m_zs.avail_out;
+        const int rc = inflate(&m_zs, Z_NO_FLUSH);
+        const qint64 made = room - m_zs.avail_out;
+        if (rc == Z_STREAM_END)
+            m_ended = true;
+        else if (rc != Z_OK && !(rc == Z_BUF_ERROR && (m_zs.avail_in > 0 || m_left > 0)))
+            return fail();
+        return made;
+    }
+    qint64 fail() {
+        m_broken = true;
+        return -1;
+    }
+
+    QIODevice& m_source;
+    qint64 m_left;  // bytes of the body not yet read
+    qint64 m_claimed = 0;
+    qint64 m_produced = 0;
+    z_stream m_zs{};
+    bool m_started = false;
+    bool m_ended = false;
+    bool m_broken = false;
+    QByteArray m_in{64 * 1024, Qt::Uninitialized};
+};
+
 // Reads what Writer wrote; any value out of its range makes the whole file
-// damaged.
+// damaged. Counts and lengths are checked before anything is made of them.
 class Reader {
 public:
-    Reader(QDataStream& in, const QString& path) : m_in(in), m_path(path) {}
+    Reader(QDataStream& in, const QString& path, qint64 mostHeld)
+        : m_in(in), m_path(path), m_mostHeld(mostHeld) {}
 
     Document document() {
         Document doc;
-        m_in >> doc.title;
-        const quint32 blobCount = count();
-        for (quint32 i = 0; i < blobCount; ++i) {
-            QByteArray b;
-            m_in >> b;
-            check();
-            m_blobs << b;
-        }
-        const quint32 outlineCount = count();
+        doc.title = text(kMaxNameChars);
+        const quint32 blobCount = count(kMaxPictures);
+        for (quint32 i = 0; i < blobCount; ++i) m_blobs << picture();
+        // Room for every entry and page at once: a growing vector would copy
+        // the pages read so far, items and all.
+        const quint32 outlineCount = count(kMaxOutline);
+        hold(qint64(outlineCount) * qint64(sizeof(OutlineEntry)));
+        doc.outline.reserve(outlineCount);
         for (quint32 i = 0; i < outlineCount; ++i) {
             OutlineEntry e;
             qint32 page = 0;
-            m_in >> e.text >> page >> e.y;
+            e.text = text(kMaxNameChars);
+            m_in >> page >> e.y;
             check();
+            require(finite(e.y));
             e.page = page;
             doc.outline.push_back(e);
         }
-        const quint32 pageCount = count();
+        const quint32 pageCount = count(kMaxPages);
+        hold(qint64(pageCount) * qint64(sizeof(Page)));
+        doc.pages.reserve(pageCount);
         for (quint32 i = 0; i < pageCount; ++i) doc.pages.push_back(page());
         for (const OutlineEntry& e : doc.outline)
             if (e.page < 0 || e.page >= int(doc.pages.size())) throw damaged(m_path);
-        if (!m_in.atEnd()) throw damaged(m_path);
         return doc;
     }
 
@@ -137,16 +268,65 @@ private:
     void require(bool ok) {
         if (!ok) throw damaged(m_path);
     }
-    quint32 count() {
+    quint32 count(quint32 most) {
         quint32 n = 0;
         m_in >> n;
         check();
+        require(n <= most);
         return n;
+    }
+    // Counts what the document will hold in memory, refused past its bound.
+    void hold(qint64 bytes) {
+        m_held += bytes;
+        require(m_held <= m_mostHeld);
     }
     template <typename E>
     E enumOf(quint8 v, quint8 last) {
         require(v <= last);
         return E(v);
+    }
+    static bool finite(double v) { return std::isfinite(v) && std::abs(v) <= kMaxCoordinate; }
+    static bool finite(const QRectF& r) {
+        return finite(r.x()) && finite(r.y()) && finite(r.width()) && finite(r.height());
+    }
+    static bool finite(const QPointF& p) { return finite(p.x()) && finite(p.y()); }
+
+    // A string as QDataStream writes it (its length in bytes, then UTF-16),
+    // its length checked before it is read.
+    QString text(quint32 mostChars) {
+        quint32 bytes = 0;
+        m_in >> bytes;
+        check();
+        if (bytes == 0xffffffffu) return QString();
+        require(bytes % 2 == 0 && bytes / 2 <= mostChars);
+        if (bytes > 0) hold(kStringCost + bytes);
+        QString s(qsizetype(bytes / 2), Qt::Uninitialized);
+        require(m_in.readRawData(reinterpret_cast<char*>(s.data()), int(bytes)) == int(bytes));
+        if (m_in.byteOrder() == QDataStream::BigEndian)
+            qFromBigEndian<char16_t>(s.data(), s.size(), s.data());
+        else
+            qFromLittleEndian<char16_t>(s.data(), s.size(), s.data());
+        return s;
+    }
+
+    // A picture's bytes; when Qt's readers know the picture, its size.
+    QByteArray picture() {
+        quint32 bytes = 0;
+        m_in >> bytes;
+        check();
+        if (bytes == 0xffffffffu) return QByteArray();
+        m_pictureBytes += bytes;
+        require(bytes <= kMaxPictureBytes && m_pictureBytes <= kMaxAllPictureBytes);
+        hold(bytes);
+        QByteArray b(qsizetype(bytes), Qt::Uninitialized);
+        require(m_in.readRawData(b.data(), int(bytes)) == int(bytes));
+        QBuffer buffer(&b);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        const QSize size = reader.canRead() ? reader.size() : QSize();
+        require(!size.isValid() ||
+                (size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide));
+        return b;
     }
 
     Page page() {
@@ -156,13 +336,18 @@ private:
         quint8 orientation = 0;
         m_in >> id >> mm >> orientation;
         check();
-        require(id >= 0 && id <= QPageSize::LastPageSize && mm.width() > 0 && mm.height() > 0);
+        require(id >= 0 && id <= QPageSize::LastPageSize && mm.width() > 0 && mm.height() > 0 &&
+                mm.width() <= kMaxPaperSide && mm.height() <= kMaxPaperSide);
         page.paper = id == QPageSize::Custom ? QPageSize(mm, QPageSize::Millimeter)
                                              : QPageSize(QPageSize::PageSizeId(id));
         page.orientation =
             enumOf<QPageLayout::Orientation>(orientation, quint8(QPageLayout::Landscape));
-        const quint32 items = count();
-        for (quint32 i = 0; i < items; ++i) page.items.push_back(item());
+        const quint32 items = count(kMaxItemsPerPage);
+        page.items.reserve(items);
+        for (quint32 i = 0; i < items; ++i) {
+            hold(sizeof(Item));
+            page.items.push_back(item());
+        }
         return page;
     }
 
@@ -174,21 +359,26 @@ private:
             case TagText: {
                 TextBox t;
                 quint32 align = 0;
-                m_in >> t.name >> t.rect >> t.text;
+                t.name = text(kMaxNameChars);
+                m_in >> t.rect;
+                t.text = text(kMaxTextChars);
                 t.font = font();
                 m_in >> align >> t.wordWrap;
-                t.align = Qt::Alignment::fromInt(int(align));
                 t.frame = frame();
                 m_in >> t.fill >> t.gapX >> t.gapY;
                 check();
+                require(finite(t.rect) && finite(t.gapX) && finite(t.gapY) &&
+                        (align & ~quint32(Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)) == 0);
+                t.align = Qt::Alignment::fromInt(int(align));
                 return t;
             }
             case TagPicture: {
                 Picture p;
                 quint32 blob = 0;
-                m_in >> p.name >> p.rect >> blob >> p.stretch >> p.keepAspect >> p.center;
+                p.name = text(kMaxNameChars);
+                m_in >> p.rect >> blob >> p.stretch >> p.keepAspect >> p.center;
                 check();
-                require(blob < quint32(m_blobs.size()));
+                require(finite(p.rect) && blob < quint32(m_blobs.size()));
                 p.data = m_blobs[blob];
                 p.frame = frame();
                 return p;
@@ -196,14 +386,19 @@ private:
             case TagLine: {
                 Line l;
                 quint8 style = 0;
-                m_in >> l.name >> l.from >> l.to >> l.color >> l.width >> style;
+                l.name = text(kMaxNameChars);
+                m_in >> l.from >> l.to >> l.color >> l.width >> style;
                 check();
+                require(finite(l.from) && finite(l.to) && finite(l.width));
                 l.style = enumOf<LineStyle>(style, quint8(LineStyle::Double));
                 return l;
             }
             case TagRect: {
                 Rect r;
-                m_in >> r.name >> r.rect >> r.fill;
+                r.name = text(kMaxNameChars);
+                m_in >> r.rect >> r.fill;
+                check();
+                require(finite(r.rect));
                 r.frame = frame();
                 return r;
             }
@@ -217,7 +412,7 @@ private:
         quint8 style = 0;
         m_in >> sides >> style >> f.width >> f.color;
         check();
-        require(sides <= AllSides);
+        require(sides <= AllSides && finite(f.width));
         f.sides = sides;
         f.style = enumOf<LineStyle>(style, quint8(LineStyle::Double));
         return f;
@@ -225,14 +420,19 @@ private:
 
     Font font() {
         Font f;
-        m_in >> f.family >> f.size >> f.bold >> f.italic >> f.underline >> f.color;
+        f.family = text(kMaxNameChars);
+        m_in >> f.size >> f.bold >> f.italic >> f.underline >> f.color;
         check();
+        require(finite(f.size));
         return f;
     }
 
     QDataStream& m_in;
     const QString& m_path;
     QList<QByteArray> m_blobs;
+    qint64 m_pictureBytes = 0;
+    const qint64 m_mostHeld;
+    qint64 m_held = 0;
 };
 
 }  // namespace
@@ -263,12 +463,12 @@ Document loadPrepared(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(QStringLiteral("No se puede leer el archivo %1.").arg(shown(path)));
-    const QByteArray bytes = file.readAll();
-    if (!bytes.startsWith(kMagic)) throw notOne(path);
+    if (file.read(kMagic.size()) != kMagic) throw notOne(path);
+    // Larger than any report: refused before it is read.
+    if (file.size() > kMaxFileBytes) throw damaged(path);
 
-    QDataStream head(bytes);
+    QDataStream head(&file);
     head.setVersion(kStreamVersion);
-    head.skipRawData(int(kMagic.size()));
     quint32 version = 0;
     quint64 size = 0;
     head >> version;
@@ -282,15 +482,19 @@ Document loadPrepared(const QString& path) {
     if (head.status() != QDataStream::Ok || head.readRawData(hash.data(), kHashSize) != kHashSize)
         throw damaged(path);
     const qint64 bodyAt = kMagic.size() + 4 + 8 + kHashSize;
-    if (size != quint64(bytes.size() - bodyAt)) throw damaged(path);
-    const QByteArray body = bytes.mid(bodyAt);
-    if (QCryptographicHash::hash(body, QCryptographicHash::Sha256) != hash) throw damaged(path);
+    if (size != quint64(file.size() - bodyAt)) throw damaged(path);
+    QCryptographicHash sum(QCryptographicHash::Sha256);
+    if (!sum.addData(&file) || sum.result() != hash || !file.seek(bodyAt)) throw damaged(path);
 
-    const QByteArray plain = qUncompress(body);
-    if (plain.isEmpty()) throw damaged(path);
-    QDataStream in(plain);
+    Inflater plain(file, qint64(size));
+    if (!plain.start()) throw damaged(path);
+    QDataStream in(&plain);
     in.setVersion(kStreamVersion);
-    return Reader(in, path).document();
+    const qint64 mostHeld =
+        std::clamp(kHeldPerFileByte * file.size(), kMinHeldBytes, kMaxHeldBytes);
+    Document doc = Reader(in, path, mostHeld).document();
+    if (!plain.atEnd() || !plain.complete()) throw damaged(path);
+    return doc;
 }
 
 }  // namespace Report

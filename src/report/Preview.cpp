@@ -7,7 +7,6 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -15,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -38,6 +38,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
+#include "platform/FileDialogs.h"
 #include "platform/Guard.h"
 #include "report/PagePainter.h"
 #include "report/PreparedReport.h"
@@ -189,12 +190,15 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     m_printer->setFullPage(true);
     if (!m_doc.pages.empty()) m_printer->setPageLayout(m_doc.pages.front().layout());
 
-    // Two rows of tools, so that every one shows on a common screen: the
-    // report's (print, files, export) over the view's.
+    // Three rows of tools, so that every one shows on a screen 800 pixels
+    // wide: the report's (print, files, export), the view's (find, edit,
+    // zoom), and the pages' (panels, moving between pages, closing).
     auto* reportBar = new QToolBar(this);
     reportBar->setObjectName(QStringLiteral("previewToolBar"));
     auto* viewBar = new QToolBar(this);
     viewBar->setObjectName(QStringLiteral("viewToolBar"));
+    auto* pageBar = new QToolBar(this);
+    pageBar->setObjectName(QStringLiteral("pageToolBar"));
     QToolBar* bar = reportBar;
     m_view = new QPrintPreviewWidget(m_printer.get(), this);
     m_view->setObjectName(QStringLiteral("previewView"));
@@ -238,7 +242,8 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
         exportAsWithDialog();
     })->setIconText(QStringLiteral("Exportar..."));
     add("actQuickExport", QStringLiteral("Exportación rápida"), [this] { quickExport(); });
-    bar->addSeparator();
+
+    bar = viewBar;
     QAction* findAction = toggle("actFind", QStringLiteral("Buscar"), [this](bool on) {
         m_findBar->setVisible(on);
         if (on) {
@@ -257,15 +262,13 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     m_editAction->setToolTip(QStringLiteral("Pulse sobre un texto de la página para corregirlo"));
     bar->addAction(m_editAction);
     bar->addSeparator();
-    add("actClose", QStringLiteral("Cerrar"), [this] { accept(); });
-
-    bar = viewBar;
     add("actZoomIn", QStringLiteral("Acercar"), [this] { m_view->zoomIn(); });
     add("actZoomOut", QStringLiteral("Alejar"), [this] { m_view->zoomOut(); });
     add("actZoom100", QStringLiteral("100 %"), [this] { m_view->setZoomFactor(1.0); });
     add("actFitWidth", QStringLiteral("Ancho de página"), [this] { m_view->fitToWidth(); });
     add("actFitPage", QStringLiteral("Página completa"), [this] { m_view->fitInView(); });
-    bar->addSeparator();
+
+    bar = pageBar;
 
     QAction* outlineAction = toggle("actOutline", QStringLiteral("Esquema"), [this](bool on) {
         m_outline->setVisible(on);
@@ -277,17 +280,17 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
         m_side->setVisible(on || m_outline->isVisible());
         if (on) m_thumbnails->setCurrentIndex(m_thumbModel->index(currentPage() - 1));
     });
-    QAction* fullAction =
+    m_fullScreenAction =
         toggle("actFullScreen", QStringLiteral("Pantalla completa"), [this](bool on) {
             setWindowState(on ? (windowState() | Qt::WindowFullScreen)
                               : (windowState() & ~Qt::WindowFullScreen));
         });
-    fullAction->setShortcut(QKeySequence::FullScreen);
+    m_fullScreenAction->setShortcut(QKeySequence::FullScreen);
     auto* tools = new QMenu(this);
     tools->setObjectName(QStringLiteral("toolsMenu"));
     tools->addAction(outlineAction);
     tools->addAction(thumbsAction);
-    tools->addAction(fullAction);
+    tools->addAction(m_fullScreenAction);
     auto* toolsButton = new QToolButton(this);
     toolsButton->setObjectName(QStringLiteral("toolsButton"));
     toolsButton->setText(QStringLiteral("Herramientas"));
@@ -303,6 +306,8 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
         [this] { m_view->setCurrentPage(std::min(pageCount(), m_view->currentPage() + 1)); });
     add("actLast", QStringLiteral("Última"), [this] { m_view->setCurrentPage(pageCount()); });
     bar->addWidget(m_pageLabel);
+    bar->addSeparator();
+    add("actClose", QStringLiteral("Cerrar"), [this] { accept(); });
 
     // The find bar, under the tools.
     m_findBar = new QWidget(this);
@@ -386,6 +391,7 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(reportBar);
     layout->addWidget(viewBar);
+    layout->addWidget(pageBar);
     layout->addWidget(m_findBar);
     layout->addWidget(split, 1);
 
@@ -532,7 +538,7 @@ void PreviewWindow::loadFrom(const QString& path) {
 
 void PreviewWindow::saveWithDialog() {
     const QString suffix = QString::fromLatin1(kPreparedSuffix);
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = FileDialogs::saveFileName(
         this, QStringLiteral("Guardar informe"),
         QDir(documentsFolder()).filePath(fileNameOf(m_doc.title) + QLatin1Char('.') + suffix),
         kPreparedFilter);
@@ -542,8 +548,8 @@ void PreviewWindow::saveWithDialog() {
 
 void PreviewWindow::loadWithDialog() {
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Abrir informe"), documentsFolder(),
-                                     kPreparedFilter + QStringLiteral(";;Todos los archivos (*)"));
+        FileDialogs::openFileName(this, QStringLiteral("Abrir informe"), documentsFolder(),
+                                  kPreparedFilter + QStringLiteral(";;Todos los archivos (*)"));
     if (path.isEmpty()) return;
     loadFrom(path);
 }
@@ -569,9 +575,9 @@ void PreviewWindow::exportWithDialog() {
     const QString dir = documentsFolder();
     const QString name =
         (m_doc.title.isEmpty() ? QStringLiteral("informe") : m_doc.title) + QStringLiteral(".pdf");
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Exportar a PDF"),
-                                                      QDir(dir).filePath(name),
-                                                      QStringLiteral("Documentos PDF (*.pdf)"));
+    const QString path =
+        FileDialogs::saveFileName(this, QStringLiteral("Exportar a PDF"), QDir(dir).filePath(name),
+                                  QStringLiteral("Documentos PDF (*.pdf)"));
     if (path.isEmpty()) return;
     exportTo(path);
 }
@@ -594,7 +600,7 @@ void PreviewWindow::exportAsWithDialog() {
     QStringList filters;
     for (const Choice& c : choices) filters << c.filter;
     QString chosen = filters.front();
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = FileDialogs::saveFileName(
         this, QStringLiteral("Exportar"),
         QDir(documentsFolder()).filePath(fileNameOf(m_doc.title) + QStringLiteral(".pdf")),
         filters.join(QStringLiteral(";;")), &chosen);
@@ -689,7 +695,9 @@ void PreviewWindow::updateFindStatus() {
     else if (m_hits.empty())
         m_findStatus->setText(QStringLiteral("No se ha encontrado"));
     else if (m_hit < 0)
-        m_findStatus->setText(QStringLiteral("%1 coincidencias").arg(m_hits.size()));
+        m_findStatus->setText(m_hits.size() == 1
+                                  ? QStringLiteral("1 coincidencia")
+                                  : QStringLiteral("%1 coincidencias").arg(m_hits.size()));
     else
         m_findStatus->setText(
             QStringLiteral("Coincidencia %1 de %2").arg(m_hit + 1).arg(m_hits.size()));
@@ -773,20 +781,32 @@ bool PreviewWindow::editAt(const QPoint& viewportPos) {
     return true;
 }
 
+// Escape in full screen leaves it, and does no more; otherwise it closes the
+// preview, as a dialog does.
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        (windowState() & Qt::WindowFullScreen)) {
+        m_fullScreenAction->setChecked(false);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
     QGraphicsView* gv = graphicsView();
     if (gv && watched == gv->viewport()) {
         if (event->type() == QEvent::Resize && m_overlay) m_overlay->follow();
-        const bool isPress = event->type() == QEvent::MouseButtonPress;
-        const bool isRelease = event->type() == QEvent::MouseButtonRelease;
-        if (m_editAction->isChecked() && (isPress || isRelease)) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (isPress && mouse->button() == Qt::LeftButton)
-                m_pressAt = mouse->position().toPoint();
-            // A click, not a drag of the page, edits the text under it.
-            if (isRelease && mouse->button() == Qt::LeftButton &&
-                (mouse->position().toPoint() - m_pressAt).manhattanLength() < 5) {
-                const QPoint at = mouse->position().toPoint();
+        // Only a mouse press or release is a QMouseEvent.
+        const bool press = event->type() == QEvent::MouseButtonPress;
+        const bool release = event->type() == QEvent::MouseButtonRelease;
+        const auto* mouse = press || release ? static_cast<QMouseEvent*>(event) : nullptr;
+        if (m_editAction->isChecked() && mouse && mouse->button() == Qt::LeftButton) {
+            const QPoint at = mouse->position().toPoint();
+            if (press) {
+                m_pressAt = at;
+            } else if ((at - m_pressAt).manhattanLength() < 5) {
+                // A click, not a drag of the page, edits the text under it.
                 QMetaObject::invokeMethod(
                     this, [this, at] { runGuarded([&] { editAt(at); }); }, Qt::QueuedConnection);
             }

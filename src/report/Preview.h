@@ -108,6 +108,7 @@ public:
     QGraphicsView* graphicsView() const;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -141,6 +142,7 @@ private:
     int m_hit = -1;
 
     QAction* m_editAction = nullptr;
+    QAction* m_fullScreenAction = nullptr;
     QPoint m_pressAt;
 };
 

@@ -1,6 +1,8 @@
 // The preview window's tools, through the real widget: prepared-report
 // files, find, outline, thumbnails, edit, export and quick export.
 
+#include <zlib.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
@@ -21,8 +23,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtEndian>
+#include <cmath>
 
 #include "platform/Error.h"
 #include "platform/Guard.h"
@@ -99,6 +103,114 @@ Document sample(const QByteArray& shield = pngOf(Qt::red)) {
 QByteArray patched(QByteArray bytes, int offset, const QByteArray& with) {
     bytes.replace(offset, with.size(), with);
     return bytes;
+}
+
+// ------------------------------------------------- hostile prepared reports
+// Built here field by field as the file holds them, under a sound checksum.
+
+// A prepared-report file around a body (the length uncompressed, then a
+// zlib stream).
+QByteArray fileOf(const QByteArray& body) {
+    QByteArray file = "TOLVANER-INFORME";
+    QByteArray number(12, '\0');
+    qToBigEndian<quint32>(kPreparedVersion, number.data());
+    qToBigEndian<quint64>(quint64(body.size()), number.data() + 4);
+    return file + number + QCryptographicHash::hash(body, QCryptographicHash::Sha256) + body;
+}
+
+QByteArray lengthOf(quint32 n) {
+    QByteArray b(4, '\0');
+    qToBigEndian<quint32>(n, b.data());
+    return b;
+}
+
+// A body of `megabytes` MB of zeros saying it holds `claimed` bytes: after a
+// full flush zlib writes every further megabyte alike, in about a kilobyte.
+QByteArray zeroBomb(int megabytes, quint32 claimed) {
+    z_stream zs{};
+    deflateInit(&zs, 9);
+    const QByteArray zeros(1 << 20, '\0');
+    auto deflated = [&](const QByteArray& in, int flush) {
+        QByteArray out(int(deflateBound(&zs, uLong(in.size()))) + 64, '\0');
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        zs.avail_in = uInt(in.size());
+        zs.next_out = reinterpret_cast<Bytef*>(out.data());
+        zs.avail_out = uInt(out.size());
+        deflate(&zs, flush);
+        out.truncate(out.size() - zs.avail_out);
+        return out;
+    };
+    QByteArray body = lengthOf(claimed) + deflated(zeros, Z_FULL_FLUSH);
+    const QByteArray next = deflated(zeros, Z_FULL_FLUSH);
+    for (int i = 1; i < megabytes; ++i) body += next;
+    body += deflated({}, Z_FINISH);  // its checksum covers two megabytes only
+    deflateEnd(&zs);
+    return body;
+}
+
+// The uncompressed document: the title, the pictures, no outline, and the
+// pages that `pages` writes.
+QByteArray plainDocument(const std::function<void(QDataStream&)>& pages,
+                         const QByteArray& picture = {}) {
+    QByteArray plain;
+    QDataStream out(&plain, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << QStringLiteral("Informe") << quint32(picture.isNull() ? 0 : 1);
+    if (!picture.isNull()) out << picture;
+    out << quint32(0);
+    pages(out);
+    return plain;
+}
+
+void pageHead(QDataStream& out, quint32 items) {
+    out << qint32(QPageSize::A4) << QSizeF(210, 297) << quint8(0) << items;
+}
+
+void frameOf(QDataStream& out) { out << quint32(0) << quint8(0) << 1.0 << QColor(Qt::black); }
+
+void textBox(QDataStream& out, const QRectF& rect, const QString& text) {
+    out << quint8(1) << QStringLiteral("Memo1") << rect << text << QStringLiteral("Arial") << 13.0
+        << false << false << false << QColor(Qt::black) << quint32(Qt::AlignLeft) << false;
+    frameOf(out);
+    out << QColor() << 2.0 << 1.0;
+}
+
+void line(QDataStream& out, const QPointF& from, const QPointF& to) {
+    out << quint8(3) << QString() << from << to << QColor(Qt::black) << 1.0 << quint8(0);
+}
+
+// A PNG whose header says it is `side` pixels square.
+QByteArray pngSaying(quint32 side) {
+    QByteArray png = imageBytes(QImage(1, 1, QImage::Format_RGB32));
+    const int ihdr = int(png.indexOf("IHDR"));
+    qToBigEndian<quint32>(side, png.data() + ihdr + 4);
+    qToBigEndian<quint32>(side, png.data() + ihdr + 8);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.constData() + ihdr), 17);
+    qToBigEndian<quint32>(quint32(crc), png.data() + ihdr + 17);
+    return png;
+}
+
+// Linux's count of the process's memory, in kB: "VmRSS" now, "VmHWM" its
+// peak since the last reset; -1 elsewhere.
+qint64 memoryKb(const char* field) {
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// How far the process's memory rose above what it held while `body` ran, in
+// MB; -1 where the system does not tell.
+qint64 peakRiseMb(const std::function<void()>& body) {
+    QFile reset("/proc/self/clear_refs");
+    const bool canReset = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+    reset.close();
+    const qint64 before = memoryKb("VmRSS:");
+    body();
+    const qint64 peak = memoryKb("VmHWM:");
+    return canReset && before >= 0 && peak >= 0 ? (peak - before) / 1024 : -1;
 }
 
 // Runs `fill` on the text editor once the edit dialog is open, then accepts
@@ -190,6 +302,26 @@ private slots:
                                                          << "está dañado";
         QTest::newRow("newer version") << "newer"
                                        << "versión más reciente";
+        // Files made to take the program's memory or time: each is refused
+        // as damaged, without holding more than a report needs.
+        QTest::newRow("1 MB of zeros saying 1 MB, making 1 GB") << "forged length"
+                                                                << "está dañado";
+        QTest::newRow("1 MB saying 1 GB") << "expands 1000 times"
+                                          << "está dañado";
+        QTest::newRow("4 MB saying 4 GB") << "expands to 4 GB"
+                                          << "está dañado";
+        QTest::newRow("200,000 text boxes on a page") << "crowded page"
+                                                      << "está dañado";
+        QTest::newRow("4,294,967,295 pages") << "page count"
+                                             << "está dañado";
+        QTest::newRow("a text of a thousand million characters") << "long text"
+                                                                 << "está dañado";
+        QTest::newRow("a picture of 100,000 pixels a side") << "huge picture"
+                                                            << "está dañado";
+        QTest::newRow("a box at no number") << "not a number"
+                                            << "está dañado";
+        QTest::newRow("lines holding 350 times their file") << "alike lines"
+                                                            << "está dañado";
         QTest::newRow("missing") << "missing"
                                  << "No se puede leer el archivo";
     }
@@ -212,12 +344,64 @@ private slots:
             writeFile(path,
                       patched(bytes, bodyAt + 40, QByteArray(1, char(bytes[bodyAt + 40] ^ 1))));
         } else if (kind == "nonsense") {
-            const QByteArray body = qCompress(QByteArray("\x00\x00\x00\x08gibberish", 13));
-            QByteArray head = bytes.left(16 + 4);
-            QByteArray size(8, '\0');
-            qToBigEndian<quint64>(quint64(body.size()), size.data());
-            writeFile(path, head + size +
-                                QCryptographicHash::hash(body, QCryptographicHash::Sha256) + body);
+            writeFile(path, fileOf(qCompress(QByteArray("\x00\x00\x00\x08gibberish", 13))));
+        } else if (kind == "forged length") {
+            writeFile(path, fileOf(zeroBomb(1024, 1 << 20)));
+        } else if (kind == "expands 1000 times") {
+            writeFile(path, fileOf(zeroBomb(1024, 1024u << 20)));
+        } else if (kind == "expands to 4 GB") {
+            writeFile(path, fileOf(zeroBomb(4096, 0xffffffffu)));
+        } else if (kind == "crowded page") {
+            writeFile(path, fileOf(qCompress(plainDocument([](QDataStream& out) {
+                          out << quint32(1);
+                          pageHead(out, 200'000);
+                          for (int i = 0; i < 200'000; ++i)
+                              textBox(out, {double(i % 700), double(i % 1000), 30, 12}, "x");
+                      }))));
+        } else if (kind == "page count") {
+            writeFile(path, fileOf(qCompress(plainDocument(
+                                [](QDataStream& out) { out << quint32(0xffffffffu); }))));
+        } else if (kind == "long text") {
+            QByteArray plain = plainDocument([](QDataStream& out) {
+                out << quint32(1);
+                pageHead(out, 1);
+                textBox(out, {0, 0, 100, 20}, "x");
+            });
+            // The text's length in bytes, 2,000 million, before its one
+            // character.
+            const int at = int(plain.lastIndexOf(QByteArray("\0\0\0\x02\0x", 6)));
+            QVERIFY(at > 0);
+            writeFile(path, fileOf(qCompress(patched(plain, at, lengthOf(2'000'000'000)))));
+        } else if (kind == "huge picture") {
+            writeFile(path, fileOf(qCompress(plainDocument(
+                                [](QDataStream& out) {
+                                    out << quint32(1);
+                                    pageHead(out, 1);
+                                    out << quint8(2) << QStringLiteral("Picture1")
+                                        << QRectF(0, 0, 170, 76) << quint32(0) << true << true
+                                        << false;
+                                    frameOf(out);
+                                },
+                                pngSaying(100'000)))));
+        } else if (kind == "not a number") {
+            writeFile(path, fileOf(qCompress(plainDocument([](QDataStream& out) {
+                          out << quint32(1);
+                          pageHead(out, 1);
+                          textBox(out, {0, std::nan(""), 100, 20}, "x");
+                      }))));
+        } else if (kind == "alike lines") {
+            // Alike but for one in 16: 110 times the file uncompressed, and
+            // three times that again once read.
+            QRandomGenerator random(5);
+            writeFile(path, fileOf(qCompress(plainDocument([&](QDataStream& out) {
+                          out << quint32(120);
+                          for (int p = 0; p < 120; ++p) {
+                              pageHead(out, 4000);
+                              for (int i = 0; i < 4000; ++i)
+                                  line(out, {10, 10},
+                                       {600, i % 16 ? 10.0 : double(random.bounded(100000))});
+                          }
+                      }))));
         } else if (kind == "newer") {
             QByteArray version(4, '\0');
             qToBigEndian<quint32>(kPreparedVersion + 1, version.data());
@@ -230,8 +414,13 @@ private slots:
         PreviewWindow w(shown);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        // As the "Abrir" button runs it.
-        runGuarded([&] { w.loadFrom(path); });
+        // As the "Abrir" button runs it; the file is refused before it takes
+        // more memory than a large school's report.
+        const qint64 rise = peakRiseMb([&] { runGuarded([&] { w.loadFrom(path); }); });
+        // The lines are read up to what a report of that file's size holds.
+        const qint64 most =
+            kind == "alike lines" ? 64 + 256 * QFileInfo(path).size() / 1'000'000 : 64;
+        QVERIFY2(rise < most, qPrintable(QStringLiteral("%1 MB").arg(rise)));
         const auto boxes = ScriptedDialogs::takeShown();
         QCOMPARE(boxes.size(), 1);
         QVERIFY2(boxes.first().text.contains(message), qPrintable(boxes.first().text));
@@ -271,8 +460,9 @@ private slots:
                          .arg(h.start);
         QCOMPARE(found, hits);
         QCOMPARE(w.findChild<QLabel*>("findStatus")->text(),
-                 hits.isEmpty() ? "No se ha encontrado"
-                                : QStringLiteral("%1 coincidencias").arg(hits.size()));
+                 hits.isEmpty()     ? "No se ha encontrado"
+                 : hits.size() == 1 ? QStringLiteral("1 coincidencia")
+                                    : QStringLiteral("%1 coincidencias").arg(hits.size()));
     }
 
     // Next and previous go round the hits from the page shown, each shown
@@ -430,6 +620,59 @@ private slots:
         QVERIFY(w.windowState() & Qt::WindowFullScreen);
         w.findChild<QAction*>("actFullScreen")->trigger();
         QVERIFY(!(w.windowState() & Qt::WindowFullScreen));
+    }
+
+    // Escape in full screen leaves full screen, and the preview stays open
+    // with its corrections; out of full screen Escape closes the preview.
+    void escapeLeavesFullScreenFirst() {
+        PreviewWindow w(sample());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int observa = itemIndex(w.document().pages[1], "observa");
+        w.setItemText(1, observa, "OBSERVACIONES:\nCorregido.");
+        auto* full = w.findChild<QAction*>("actFullScreen");
+        full->trigger();
+        QTRY_VERIFY(w.windowState() & Qt::WindowFullScreen);
+        QWidget* viewport = w.graphicsView()->viewport();
+        QTest::keyClick(viewport, Qt::Key_Escape);
+        QTRY_VERIFY(!(w.windowState() & Qt::WindowFullScreen));
+        QVERIFY(!full->isChecked());
+        QVERIFY(w.isVisible());
+        QCOMPARE(std::get<TextBox>(w.document().pages[1].items[size_t(observa)]).text,
+                 "OBSERVACIONES:\nCorregido.");
+        QTest::keyClick(viewport, Qt::Key_Escape);
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+    }
+
+    // At 800 pixels wide every tool shows on its row, none put away behind
+    // the row's overflow button, with the page count of a large school.
+    void everyToolShowsAt800Pixels() {
+        PreviewWindow w(sample());
+        w.setWindowState(Qt::WindowNoState);
+        w.resize(800, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(w.width(), 800);
+        w.showPlace(3);
+        auto* label = w.findChild<QLabel*>("pageLabel");
+        label->setText("  Página 50000 de 50000  ");
+        QTRY_VERIFY(label->isVisible() && label->width() >= label->sizeHint().width());
+        for (const char* name : {"previewToolBar", "viewToolBar", "pageToolBar"}) {
+            auto* bar = w.findChild<QToolBar*>(name);
+            QVERIFY(bar);
+            int tools = 0;
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator()) continue;
+                QWidget* tool = bar->widgetForAction(a);
+                const QString what = a->text().isEmpty() && tool ? tool->objectName() : a->text();
+                QVERIFY2(tool && tool->isVisible(), qPrintable(what));
+                const QRect at(tool->mapTo(&w, QPoint(0, 0)), tool->size());
+                QVERIFY2(w.rect().contains(at), qPrintable(what));
+                ++tools;
+            }
+            QVERIFY(tools >= 5);
+        }
     }
 
     // In edit mode a click on a text opens it for correction; the change
