@@ -506,8 +506,13 @@ private slots:
         writeFile(m_stage + "/tolvdb.ABS", delivered);
 
         qputenv("LD_PRELOAD", KILL_AT_RENAME_LIB);
+        // In a sanitized build the preloaded library comes before the
+        // sanitizer's runtime, which then refuses to start unless told.
+        const QByteArray asan = qgetenv("ASAN_OPTIONS");
+        if (!asan.isEmpty()) qputenv("ASAN_OPTIONS", asan + ":verify_asan_link_order=0");
         auto killed = start();
         qunsetenv("LD_PRELOAD");
+        if (!asan.isEmpty()) qputenv("ASAN_OPTIONS", asan);
         QVERIFY(killed->waitForFinished(30000));
         QCOMPARE(killed->exitStatus(), QProcess::CrashExit);
         QStringList left = QDir(m_inst).entryList({"tolvdb.ABS.??????"}, QDir::Files);
