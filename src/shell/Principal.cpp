@@ -292,7 +292,7 @@ void TFrmPrincipal::showEvent(QShowEvent* event) {
     if (!m_shownOnce) {
         m_shownOnce = true;
         runGuarded([this] { FormShow(); });
-        runGuarded([this] { FormActivate(); });
+        reconnectOnActivation();
     }
 }
 
@@ -303,7 +303,22 @@ void TFrmPrincipal::changeEvent(QEvent* event) {
     // it just hid, and an error from the reconnect would outlive the window.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible() &&
         m_shownOnce && !m_busy && !QApplication::activeModalWidget())
-        runGuarded([this] { FormActivate(); });
+        reconnectOnActivation();
+}
+
+// A window system activates the window again as each error box over it
+// closes: a reconnect that keeps failing the same way is told once, not in
+// an endless run of boxes, until the user starts something again.
+void TFrmPrincipal::reconnectOnActivation() {
+    try {
+        FormActivate();
+        m_activationFailure.clear();
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        if (text == m_activationFailure) return;
+        m_activationFailure = text;
+        Dialogs::errorBox(text);
+    }
 }
 
 void TFrmPrincipal::closeEvent(QCloseEvent* event) {
@@ -322,6 +337,7 @@ void TFrmPrincipal::setBusy(bool busy) {
 
 template <typename Form, typename Setup>
 void TFrmPrincipal::openForm(Setup setup) {
+    m_activationFailure.clear();
     auto form = std::make_unique<Form>(this);
     setup(form.get());
     runModal(std::move(form));

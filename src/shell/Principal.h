@@ -83,10 +83,15 @@ private:
     // Checks the database before it is sent; false, after telling the user,
     // when it is damaged.
     bool databaseSound();
+    // The reconnect of an activation by the window system.
+    void reconnectOnActivation();
 
     std::unique_ptr<SftpUploader> m_sftp;
     bool m_shownOnce = false;
     bool m_busy = false;
+    // What the last reconnect on activation failed with; empty once one works
+    // or the user starts something from the toolbar.
+    QString m_activationFailure;
 };
 
 extern TFrmPrincipal* FrmPrincipal;

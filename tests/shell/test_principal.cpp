@@ -100,6 +100,7 @@ private slots:
     void wrongSettingsEndStartUp_data();
     void wrongSettingsEndStartUp();
     void activationReconnectsAndClosesPupilQueries();
+    void failingReconnectIsToldOnce();
     void verDatosCompactsAndReconnects();
     void informes3DoesNothing();
     void pupilListOpensInEachMode_data();
@@ -342,6 +343,37 @@ void TestPrincipal::activationReconnectsAndClosesPupilQueries() {
     QFile::rename(env.databasePath(), env.databasePath() + ".fuera");
     w.FormActivate();
     QVERIFY(!DMdatos->BDID->connected());
+}
+
+// A window system activates the main window again as each error box over it
+// closes: a database that cannot be opened is told once, not in an endless
+// run of boxes, and again once the user starts something.
+void TestPrincipal::failingReconnectIsToldOnce() {
+    TestEnv env;
+    TFrmPrincipal w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    ScriptedDialogs::takeShown();
+    DMdatos->BDID->disconnect();
+    TestFiles::writeFile(env.databasePath(), QByteArray(4096, 'x'));
+    QWidget other;
+    other.show();
+    for (int i = 0; i < 3; ++i) {
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+        w.activateWindow();
+        QTRY_VERIFY(w.isActiveWindow());
+    }
+    const auto shown = ScriptedDialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.at(0).text.contains(QDir::toNativeSeparators(env.databasePath())),
+             qPrintable(shown.at(0).text));
+
+    w.ToolButton1->click();
+    bool toldAgain = false;
+    for (const auto& box : ScriptedDialogs::takeShown())
+        toldAgain = toldAgain || box.text == shown.at(0).text;
+    QVERIFY(toldAgain);
 }
 
 void TestPrincipal::verDatosCompactsAndReconnects() {
