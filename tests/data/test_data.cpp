@@ -1043,6 +1043,13 @@ void TestData::compactionKeepsEverythingTheFileHolds() {
     QVERIFY(!QFile::exists(Database::compactionCopyPath(path)));
     QVERIFY(!QFile::exists(path + "-journal"));
     QVERIFY(!db->connected());
+
+    // The next start opens it with the key kept for the old file.
+    DatabaseKey::forgetInMemory();
+    const int derived = DatabaseKey::derivations();
+    env.createDataModule();
+    QVERIFY(DMdatos->BDID->connected());
+    QCOMPARE(DatabaseKey::derivations(), derived);
 }
 
 void TestData::failedCompactionLeavesTheFile_data() {
