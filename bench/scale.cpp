@@ -264,6 +264,12 @@ int main(int argc, char** argv) {
     // BENCH_PUPILS=5000 measures the smaller school only (for a profiler).
     QList<int> sizes{5000, 50000};
     if (const int only = qEnvironmentVariableIntValue("BENCH_PUPILS")) sizes = {only};
+    // A compaction puts a new file in the old one's place: a connection
+    // opened before goes on with the old one.
+    const auto reopenRaw = [&] {
+        sqlite3_close(raw);
+        raw = BenchSchool::open(env.databasePath(), env.key());
+    };
     for (const int pupils : sizes) {
         const int runs = Timing::runs(pupils > 10000 ? 3 : 7);
         BenchSchool::fill(env.databasePath(), env.key(), filled, pupils);
@@ -301,6 +307,7 @@ int main(int argc, char** argv) {
             std::unique_ptr<TFrmalumnos> form;
             const double a = Timing::seconds([&] { form = openPupils(); });
             const double b = Timing::seconds([&] { closePupils(form); });
+            reopenRaw();
             QTableView view;
             std::unique_ptr<RawPupils> model;
             const double c = Timing::seconds([&] {
@@ -318,6 +325,11 @@ int main(int argc, char** argv) {
         }
         open.peakKilobytes = stepPeak("open", pupils);
         close.peakKilobytes = stepPeak("close", pupils);
+        // That step's process put its compacted file in the place of the
+        // one this process has open.
+        DMdatos->BDID->disconnect();
+        DMdatos->BDID->connect();
+        reopenRaw();
         print(open);
         print(close);
 

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <cstring>
+#include <filesystem>
 #include <future>
 #include <mutex>
 
@@ -224,6 +227,31 @@ sqlite3* openKeyed(const QString& path, const QString& passphrase, bool remember
     return db;
 }
 
+// The key text that gives a new file this file's encryption: its raw key
+// together with its salt, so that the passphrase opens the new file as it
+// opened this one, and the key kept for this one opens it too. Else the
+// passphrase as it is (the new file then has a salt of its own).
+QByteArray sameEncryption(const QString& path, const QString& passphrase) {
+    const QByteArray pass = passphrase.toUtf8();
+    if (DatabaseKey::isRawKeyText(pass)) return pass;
+    const QByteArray salt = DatabaseKey::fileSalt(path);
+    const QByteArray key = salt.isEmpty() ? QByteArray() : DatabaseKey::known(salt, pass, false);
+    if (key.isEmpty()) return pass;
+    return "x'" + key.toHex() + salt.toHex() + '\'';
+}
+
+// sqlcipher_export tells the failure of one of its own statements only by
+// that code's text, as an SQLITE_ERROR: the code again, so that the school
+// reads what happened (a full disk) and what to do.
+int exportFailure(sqlite3* db, int rc) {
+    if (rc != SQLITE_ERROR) return rc;
+    const char* said = sqlite3_errmsg(db);
+    for (const int code : {SQLITE_FULL, SQLITE_IOERR, SQLITE_READONLY, SQLITE_CANTOPEN, SQLITE_BUSY,
+                           SQLITE_LOCKED, SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_NOMEM})
+        if (std::strcmp(said, sqlite3_errstr(code)) == 0) return code;
+    return rc;
+}
+
 struct Prefetch {
     std::mutex lock;
     QString path;
@@ -283,6 +311,7 @@ void Database::connect() {
     }
     sqlite3_busy_timeout(db, m_busyTimeout);
     m_db = db;
+    QFile::remove(compactionCopyPath(m_path));
     ++m_generation;
     ++m_schemaGeneration;
     m_transactionDepth = 0;
@@ -335,16 +364,107 @@ void Database::disconnect() {
     m_transactionDepth = 0;
 }
 
+QString Database::compactionCopyPath(const QString& path) {
+    // Beside the file itself, also when the path is a link to it: only on
+    // the same disk does the copy take the file's place in one step.
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return (file.isEmpty() ? path : file) + QStringLiteral("-compactacion");
+}
+
 void Database::compact() {
     const bool wasConnected = connected();
     connect();
+    const QString file = QFileInfo(m_path).canonicalFilePath();
+    const QString copy = compactionCopyPath(m_path);
     try {
-        exec(QStringLiteral("VACUUM"));
+        writeCompactCopy(copy);
     } catch (...) {
+        QFile::remove(copy);
         if (!wasConnected) disconnect();
         throw;
     }
-    if (!wasConnected) disconnect();
+    // Nothing here has the old file open while the copy takes its place.
+    if (wasConnected)
+        closeHandle();
+    else
+        disconnect();
+    std::error_code failed;
+    std::filesystem::rename(std::filesystem::path(copy.toStdU16String()),
+                            std::filesystem::path(file.toStdU16String()), failed);
+    if (failed) QFile::remove(copy);
+    if (wasConnected) {
+        QString error;
+        sqlite3* db = openKeyed(m_path, m_key, m_rememberKey, &error);
+        if (!db) {
+            disconnect();
+            throw Error(error);
+        }
+        sqlite3_busy_timeout(db, m_busyTimeout);
+        m_db = db;
+    }
+    if (failed)
+        throw Error(engineErrorText(m_path, SQLITE_CANTOPEN,
+                                    QString::fromLocal8Bit(failed.message().c_str()), false));
+}
+
+void Database::writeCompactCopy(const QString& copy) {
+    sqlite3* db = handle();
+    const auto run = [this, db](const QString& sql) {
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) raise(rc);
+    };
+    const auto header = [this](const char* field) {
+        return select(QStringLiteral("PRAGMA main.%1").arg(QLatin1String(field)))
+            .value(0)
+            .value(0)
+            .toLongLong();
+    };
+    // The file is this connection's alone until it is closed for the
+    // replacement, as under VACUUM: another program reading it stops the
+    // compaction before anything is written, and no other program writes a
+    // change that the copy would miss.
+    run(QStringLiteral("PRAGMA main.locking_mode = EXCLUSIVE"));
+    auto release = qScopeGuard([db] {
+        // The lock goes at the end of the next read.
+        sqlite3_exec(db, "PRAGMA main.locking_mode = NORMAL; SELECT count(*) FROM sqlite_master",
+                     nullptr, nullptr, nullptr);
+    });
+    run(QStringLiteral("BEGIN EXCLUSIVE"));
+    run(QStringLiteral("COMMIT"));
+
+    // The connection creates no file, so the copy starts as an empty file
+    // (an empty database to the engine). Its pages are encrypted like the
+    // file's, never plain as in VACUUM's temporary store.
+    QFile::remove(copy);
+    {
+        QFile empty(copy);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw Error(engineErrorText(m_path, SQLITE_CANTOPEN, empty.errorString(), false));
+        empty.setPermissions(QFile::permissions(m_path));
+    }
+    exec(QStringLiteral("ATTACH DATABASE ? AS compaction KEY ?"),
+         {copy, QString::fromUtf8(sameEncryption(m_path, m_key))});
+    const auto detach = qScopeGuard(
+        [db] { sqlite3_exec(db, "DETACH DATABASE compaction", nullptr, nullptr, nullptr); });
+    // A copy that fails is deleted whole: it needs no journal.
+    run(QStringLiteral("PRAGMA compaction.journal_mode = OFF"));
+    run(QStringLiteral("PRAGMA compaction.synchronous = FULL"));
+    run(QStringLiteral("PRAGMA compaction.auto_vacuum = %1").arg(header("auto_vacuum")));
+    run(QStringLiteral("BEGIN IMMEDIATE"));
+    auto rollback = qScopeGuard([db] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); });
+    // Schema, rows (with their rowids), indexes, triggers and views; the
+    // header's values are not among them.
+    const int exported =
+        sqlite3_exec(db, "SELECT sqlcipher_export('compaction')", nullptr, nullptr, nullptr);
+    if (exported != SQLITE_OK) raise(exportFailure(db, exported));
+    for (const char* field : {"user_version", "application_id"})
+        run(QStringLiteral("PRAGMA compaction.%1 = %2")
+                .arg(QLatin1String(field))
+                .arg(header(field)));
+    // Written to the disk at the commit, before it replaces anything.
+    run(QStringLiteral("COMMIT"));
+    rollback.dismiss();
+    release.dismiss();
 }
 
 void Database::setBusyTimeout(int ms) {

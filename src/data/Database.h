@@ -57,9 +57,16 @@ public:
     // Closes every dataset on this database, then the file.
     void disconnect();
     bool connected() const { return m_db != nullptr; }
-    // Rewrites the file compactly (VACUUM); works connected or not and
-    // leaves the connection as it found it.
+    // Rewrites the file compactly, as VACUUM does, holding no more than a few
+    // megabytes whatever the file's size: the engine writes the rows into a
+    // copy beside the file, encrypted with the file's own key and salt, which
+    // then takes the file's place in one step. A failure or a kill before
+    // that leaves the file as it was. Works connected or not and leaves the
+    // connection as it found it (on the new file).
     void compact();
+    // The copy a compaction writes beside the database; one left by a
+    // compaction that was killed goes at the next connection.
+    static QString compactionCopyPath(const QString& path);
 
     // Runs statements that return no rows; values are bound to ? or :name
     // parameters in order of appearance. Returns the rows changed.
@@ -157,6 +164,8 @@ private:
     // Opens the file again on a new handle: one opened while the file could
     // not be written stays read-only after the file can be written again.
     void reopen();
+    // The compaction's copy of the file, written and on the disk.
+    void writeCompactCopy(const QString& copy);
 
     QString m_path;
     QString m_key;

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -57,6 +58,107 @@ QStringList inFile(const QString& path, const QString& key, const QString& sql) 
     return out;
 }
 
+// The rows of a statement, each value with its kind.
+QStringList rowsOf(sqlite3* db, const QString& sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+        return {"error: " + QString::fromUtf8(sqlite3_errmsg(db))};
+    QStringList found;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            switch (sqlite3_column_type(st, c)) {
+                case SQLITE_NULL:
+                    row << "null";
+                    break;
+                case SQLITE_INTEGER:
+                    row << "i" + QString::number(sqlite3_column_int64(st, c));
+                    break;
+                case SQLITE_FLOAT:
+                    row << "r" + QString::number(sqlite3_column_double(st, c), 'g', 17);
+                    break;
+                case SQLITE_BLOB:
+                    row << "b" + QByteArray(static_cast<const char*>(sqlite3_column_blob(st, c)),
+                                            sqlite3_column_bytes(st, c))
+                                     .toHex();
+                    break;
+                default:
+                    row << "t" + QString::fromUtf8(
+                                     reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
+            }
+        }
+        found << row.join('|');
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+
+// The file opened as the authority opens it, with the passphrase alone.
+struct AsTheAuthority {
+    sqlite3* db = nullptr;
+    AsTheAuthority(const QString& path, const QString& passphrase) {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        const QByteArray k = passphrase.toUtf8();
+        sqlite3_key(db, k.constData(), int(k.size()));
+    }
+    ~AsTheAuthority() { sqlite3_close(db); }
+};
+
+// Everything the file holds: its objects, its header's values and every
+// table's rows with their rowids; then the engine's own check.
+QStringList contents(const QString& path, const QString& passphrase) {
+    const AsTheAuthority file(path, passphrase);
+    QStringList out = rowsOf(file.db,
+                             "SELECT type, name, tbl_name, sql FROM sqlite_master "
+                             "ORDER BY type, name");
+    for (const char* field :
+         {"user_version", "application_id", "auto_vacuum", "page_size", "encoding"})
+        out << QString(field) + ": " + rowsOf(file.db, QString("PRAGMA %1").arg(field)).join(',');
+    for (const QString& table :
+         rowsOf(file.db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+        const QString name = table.mid(1);  // without the mark of its kind
+        out << "table " + name;
+        out << rowsOf(file.db,
+                      QString("SELECT rowid, * FROM %1 ORDER BY rowid").arg(quotedName(name)));
+    }
+    out << rowsOf(file.db, "PRAGMA integrity_check");
+    return out;
+}
+
+// The pages the file holds free, as the engine counts them: none once
+// compacted, whatever the file's size on the disk.
+int freePages(const QString& path, const QString& passphrase) {
+    const AsTheAuthority file(path, passphrase);
+    const QStringList n = rowsOf(file.db, "PRAGMA freelist_count");
+    return n.size() == 1 && n.first().startsWith('i') ? n.first().mid(1).toInt() : -1;
+}
+
+// A message's text with the database's path (%1) and its folder (%2).
+QString aboutFile(QString says, const QString& path) {
+    return says.replace("%1", QDir::toNativeSeparators(path))
+        .replace("%2", QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+}
+
+// Pupils with their answers, most of whom leave again: the file keeps their
+// pages, free, for a compaction to give back.
+void fillAndThin(Database& db, int pupils) {
+    Transaction t(db);
+    for (int i = 1; i <= pupils; ++i) {
+        const QString numero = QString::number(i);
+        db.exec(
+            "INSERT INTO alumnos (numero, curso, grupo, norden, cie, nomb) "
+            "VALUES (?, '6', 'A', ?, ?, ?)",
+            {numero, i, "CIE" + numero, QString("Nombre %1").arg(i).repeated(2)});
+        db.exec(
+            "INSERT INTO Respuestas (numero, cie, ct11, ma11, lc11, le11) "
+            "VALUES (?, ?, 'A', 'B', 'C', 'D')",
+            {numero, "CIE" + numero});
+    }
+    t.commit();
+    db.exec("DELETE FROM alumnos WHERE norden % 3 <> 0");
+    db.exec("DELETE FROM Respuestas WHERE rowid % 3 <> 0");
+}
+
 }  // namespace
 
 class TestData : public QObject {
@@ -91,6 +193,11 @@ private slots:
     void locateIsExactAndCaseSensitive();
     void memTableIndexOrdersRows();
     void compactKeepsData();
+    void compactionKeepsEverythingTheFileHolds();
+    void failedCompactionLeavesTheFile_data();
+    void failedCompactionLeavesTheFile();
+    void killedCompactionLeavesOneWholeFile_data();
+    void killedCompactionLeavesOneWholeFile();
     void disconnectLetsTheFileGo();
     void keyRangeReadsOnlyThatKey();
     void indexOrderPutsNullFirst();
@@ -247,10 +354,7 @@ void TestData::engineFailuresAreToldInSpanish() {
     } catch (const Error& e) {
         message = e.message();
     }
-    const QString expected =
-        QString(says)
-            .replace("%1", QDir::toNativeSeparators(path))
-            .replace("%2", QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+    const QString expected = aboutFile(says, path);
     QVERIFY2(message.startsWith(expected), qPrintable(message));
     QVERIFY2(message.endsWith("\nDetalle técnico: " + engine), qPrintable(message));
     QVERIFY(!message.contains(key));
@@ -904,6 +1008,179 @@ void TestData::compactKeepsData() {
     QVERIFY(!db->connected());
     db->connect();
     QCOMPARE(db->select("SELECT count(*) FROM alumnos").at(0).value(0).toInt(), 1);
+}
+
+// The compacted file holds what it held, to the rowid and the header's
+// values, with the engine's own objects (a counter, a view, a trigger)
+// besides the school's rows; only its free pages are gone.
+void TestData::compactionKeepsEverythingTheFileHolds() {
+    TestEnv env;
+    Database* db = DMdatos->BDID;
+    db->execScript(
+        "CREATE TABLE registro (id INTEGER PRIMARY KEY AUTOINCREMENT, valor);"
+        "CREATE VIEW sexto AS SELECT numero, cie FROM alumnos WHERE curso = '6';"
+        "CREATE TRIGGER baja AFTER DELETE ON alumnos BEGIN "
+        "INSERT INTO registro (valor) VALUES (old.numero); END;"
+        "INSERT INTO registro (valor) VALUES (NULL), (42), (2.5), ('texto'), (x'00ff10');"
+        "PRAGMA user_version = 7; PRAGMA application_id = 1234;");
+    fillAndThin(*db, 600);
+    const QString path = env.databasePath();
+    const QStringList before = contents(path, env.key());
+    QVERIFY(before.contains("user_version: i7"));
+    QVERIFY(before.contains("i5|i5|b00ff10"));
+    QVERIFY(before.contains("table sqlite_sequence"));
+    QCOMPARE(before.last(), "tok");
+    const qint64 size = QFileInfo(path).size();
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QFileDevice::Permissions ownerOnly = QFile::permissions(path);
+
+    db->disconnect();
+    db->compact();
+    QCOMPARE(contents(path, env.key()), before);
+    QCOMPARE(QFile::permissions(path), ownerOnly);
+    QVERIFY2(QFileInfo(path).size() < size * 3 / 4,
+             qPrintable(QString("%1 -> %2").arg(size).arg(QFileInfo(path).size())));
+    QVERIFY(!QFile::exists(Database::compactionCopyPath(path)));
+    QVERIFY(!QFile::exists(path + "-journal"));
+    QVERIFY(!db->connected());
+
+    // The next start opens it with the key kept for the old file.
+    DatabaseKey::forgetInMemory();
+    const int derived = DatabaseKey::derivations();
+    env.createDataModule();
+    QVERIFY(DMdatos->BDID->connected());
+    QCOMPARE(DatabaseKey::derivations(), derived);
+}
+
+void TestData::failedCompactionLeavesTheFile_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("another program reading")
+        << "reader"
+        << "La base de datos %1 está ocupada por otro programa que la está usando. Cierre";
+    QTest::newRow("read-only folder") << "readonly-folder"
+                                      << "No se pueden guardar los cambios: no se puede escribir "
+                                         "en la carpeta %2, donde la base de datos necesita crear";
+    QTest::newRow("read-only file")
+        << "readonly-file"
+        << "No se pueden guardar los cambios: la base de datos %1 es de solo lectura";
+    QTest::newRow("disk full") << "full"
+                               << "No se pueden guardar los cambios: el disco donde está la base "
+                                  "de datos %1 está lleno. Libere espacio";
+}
+
+// A compaction that cannot be done says why, as a save would, and leaves the
+// file as it was, byte for byte, and the connection as it found it; once the
+// fault is gone the program compacts the same file.
+void TestData::failedCompactionLeavesTheFile() {
+    QFETCH(QString, fault);
+    QFETCH(QString, says);
+    TestEnv env(TestEnv::NoDataModule);
+    QString path = env.databasePath();
+    std::unique_ptr<SmallDisk> disk;
+    if (fault == "full") {
+        disk = std::make_unique<SmallDisk>(env.root() + "/disk", 2048);
+        if (!disk->ok()) QSKIP(qPrintable(disk->why()));
+        path = env.root() + "/disk/tolvdb.ABS";
+        DeliveredDatabase::create(path, env.key());
+    }
+    Database db;
+    db.setPath(path);
+    db.setKey(env.key());
+    db.setBusyTimeout(kShortBusyTimeoutMs);
+    db.connect();
+    fillAndThin(db, 300);
+    const QStringList before = contents(path, env.key());
+    const QByteArray bytes = readFile(path);
+
+    std::unique_ptr<ReadingProgram> reader;
+    std::unique_ptr<ReadOnlyPath> readOnly;
+    if (fault == "reader") {
+        reader = std::make_unique<ReadingProgram>(path, env.key());
+        QVERIFY2(reader->ok(), qPrintable(reader->why()));
+    } else if (fault == "readonly-folder") {
+        readOnly = std::make_unique<ReadOnlyPath>(QFileInfo(path).absolutePath());
+    } else if (fault == "readonly-file") {
+        // Protected while the program had it closed, as the main window
+        // closes it before compacting.
+        db.disconnect();
+        readOnly = std::make_unique<ReadOnlyPath>(path);
+    } else {
+        disk->fill();
+    }
+    if (readOnly && !readOnly->ok()) QSKIP(qPrintable(readOnly->why()));
+    const bool connected = db.connected();
+    QString message;
+    try {
+        db.compact();
+    } catch (const Error& e) {
+        message = e.message();
+    }
+    const QString expected = aboutFile(says, path);
+    QVERIFY2(message.startsWith(expected), qPrintable(message));
+    QVERIFY(!message.contains(env.key()));
+    QCOMPARE(db.connected(), connected);
+    QCOMPARE(readFile(path), bytes);
+    QVERIFY(!QFile::exists(Database::compactionCopyPath(path)));
+
+    reader.reset();
+    readOnly.reset();
+    if (disk) disk->release();
+    db.compact();
+    QCOMPARE(db.connected(), connected);
+    QCOMPARE(contents(path, env.key()), before);
+    QVERIFY(QFileInfo(path).size() < bytes.size());
+}
+
+void TestData::killedCompactionLeavesOneWholeFile_data() {
+    QTest::addColumn<QString>("file");  // the database's name and this
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("time");  // the one killed
+    QTest::addColumn<bool>("compacted");
+    QTest::newRow("writing the copy") << "-compactacion"
+                                      << "write" << 20 << false;
+    QTest::newRow("the copy complete") << "-compactacion"
+                                       << "close" << 1 << false;
+    QTest::newRow("the copy in the file's place") << ""
+                                                  << "open" << 2 << true;
+}
+
+// A compaction killed at any moment leaves the old file whole, untouched, or
+// the compacted one in its place; the next start removes a copy left beside
+// it, and the next compaction goes through.
+void TestData::killedCompactionLeavesOneWholeFile() {
+    QFETCH(QString, file);
+    QFETCH(QString, operation);
+    QFETCH(int, time);
+    QFETCH(bool, compacted);
+    TestEnv env;
+    Database* db = DMdatos->BDID;
+    fillAndThin(*db, 300);
+    const QString path = env.databasePath();
+    const QString copy = Database::compactionCopyPath(path);
+    const QStringList before = contents(path, env.key());
+    const QByteArray bytes = readFile(path);
+    QVERIFY(freePages(path, env.key()) > 0);
+    db->disconnect();
+
+    QProcess compaction;
+    compaction.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    compaction.start(KILLED_COMPACTION_BIN, {path, env.key(), QFileInfo(path).fileName() + file,
+                                             operation, QString::number(time)});
+    QVERIFY(compaction.waitForFinished(30000));
+    QCOMPARE(compaction.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(QFile::exists(copy), !compacted);
+    QCOMPARE(readFile(path) == bytes, !compacted);
+    QCOMPARE(contents(path, env.key()), before);
+    QCOMPARE(freePages(path, env.key()) == 0, compacted);
+
+    db->connect();
+    QVERIFY(!QFile::exists(copy));
+    db->disconnect();
+    db->compact();
+    QCOMPARE(contents(path, env.key()), before);
+    QCOMPARE(freePages(path, env.key()), 0);
+    QVERIFY(QFileInfo(path).size() < bytes.size());
 }
 
 // The statements kept for a connection go with it: once disconnected, the
