@@ -40,7 +40,7 @@ void bareLoop(const Report::Document& doc, const QString& path) {
     p.scale(s, s);
     for (size_t n = 0; n < doc.pages.size(); ++n) {
         if (n > 0) writer.newPage();
-        for (const Report::Item& item : doc.pages[n].items) {
+        for (const Report::Item& item : doc.page(n).items) {
             if (auto t = std::get_if<Report::TextBox>(&item)) {
                 if (t->fill.isValid()) p.fillRect(t->rect, t->fill);
                 QFont f(t->font.family);

@@ -1,10 +1,12 @@
 // Opening a prepared report: every report of a large school saved to the
-// program's file, what each holds (pages, items, bytes), and the time and
-// the peak memory of opening it, against a bare reading of the same file
-// (its bytes read and uncompressed by Qt in one piece); then the most that a
+// program's file, what each holds (pages, items, bytes, and the memory its
+// pages take in the program), and the time and the peak memory of opening
+// it, against a bare reading of the same file (its bytes read whole and
+// their checksum taken, as any reading of it must); then the most that a
 // file of about 1 MB may make the program hold. Each opening runs in a
 // process of its own, so that its peak memory is its own.
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -15,9 +17,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 #include <cstdio>
-#include <iterator>
 
 #include "School.h"
 #include "Timing.h"
@@ -42,7 +42,8 @@ int openOnce(const QString& how, const QString& path) {
     const double t = Timing::seconds([&] {
         if (how == QLatin1String("--bare")) {
             QFile f(path);
-            if (f.open(QIODevice::ReadOnly)) (void)qUncompress(f.readAll().mid(kHead)).size();
+            if (f.open(QIODevice::ReadOnly))
+                (void)QCryptographicHash::hash(f.readAll().mid(kHead), QCryptographicHash::Sha256);
             return;
         }
         try {
@@ -95,21 +96,16 @@ Timing::Ratio describe(const char* name, const Report::Document& doc, const QStr
                 longest = std::max(longest, size_t(t->text.size()));
             }
     }
-    QFile f(path);
-    const double file = double(f.size());
-    f.open(QIODevice::ReadOnly);
-    f.seek(kHead);
-    uchar length[4];
-    f.read(reinterpret_cast<char*>(length), 4);
-    const double plain = qFromBigEndian<quint32>(length);
+    const double file = double(QFileInfo(path).size());
+    const double held = double(doc.pages.heldBytes());
     const Opening ours = measure(QStringLiteral("--open"), path, runs);
     const Opening bare = measure(QStringLiteral("--bare"), path, runs);
     std::printf(
         "  %-26s %6zu pages, %8zu items (%3zu at most on a page), %7zu texts (longest %zu); "
-        "file %6.2f MB, uncompressed %7.1f MB (%3.0f times)\n"
+        "file %6.2f MB, held %6.2f MB\n"
         "  %-26s opened in %6.3f s, peak %5ld MB%s; bare %6.3f s, peak %5ld MB; ratio %.2f\n",
-        name, doc.pages.size(), items, most, texts, longest, file / 1e6, plain / 1e6, plain / file,
-        "", Timing::median(ours.times), ours.peakMb, ours.refused ? " (refused)" : "",
+        name, doc.pages.size(), items, most, texts, longest, file / 1e6, held / 1e6, "",
+        Timing::median(ours.times), ours.peakMb, ours.refused ? " (refused)" : "",
         Timing::median(bare.times), bare.peakMb,
         Timing::median(ours.times) / Timing::median(bare.times));
     return Timing::ratio(ours.times, bare.times);
@@ -128,7 +124,7 @@ Report::Document lines(int pages, int oneIn) {
             l.to = {600, i % oneIn ? 10.0 : double(random.bounded(100000))};
             page.items.push_back(l);
         }
-        doc.pages.push_back(std::move(page));
+        doc.pages.append(page);
     }
     return doc;
 }
@@ -211,7 +207,7 @@ int main(int argc, char** argv) {
         BenchSchool::fill(env.databasePath(), env.key(), part * kPupils, (part + 1) * kPupils);
         Report::Document more = individualReport();
         for (Report::OutlineEntry& e : more.outline) e.page += int(whole.pages.size());
-        std::move(more.pages.begin(), more.pages.end(), std::back_inserter(whole.pages));
+        for (const Report::Page& page : more.pages) whole.pages.append(page);
         whole.outline.insert(whole.outline.end(), more.outline.begin(), more.outline.end());
     }
     std::printf("%d pupils\n", parts * kPupils);
@@ -223,7 +219,10 @@ int main(int argc, char** argv) {
     // them be.
     std::printf("what a file of about 1 MB makes the program hold\n");
     for (const int oneIn : {16, 256, 4000}) {
-        const double perPage = QFileInfo(save("lines", lines(10, oneIn))).size() / 10.0;
+        // Each page after the first takes about the same.
+        const double perPage = (QFileInfo(save("lines", lines(20, oneIn))).size() -
+                                QFileInfo(save("lines", lines(10, oneIn))).size()) /
+                               10.0;
         const Report::Document doc = lines(int(std::min(200'000.0, 1e6 / perPage)), oneIn);
         const QString name = QStringLiteral("lines, 1 in %1 apart").arg(oneIn);
         describe(qPrintable(name), doc, save("lines", doc), Timing::runs(5));

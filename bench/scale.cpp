@@ -1,10 +1,13 @@
 // What a large school waits for, at 5,000 and 50,000 pupils of the 6th
 // year: the school report, the official record of one group of 25, the
 // pupils form (its opening, and its closing with the compaction of the
-// database that follows it), and the labels and the list of the whole school
-// from that form. Each runs in turn with a peer that does the same database
-// work with raw prepared statements (and, for the form, shows the rows in a
-// plain table view); each line gives the time, its aim and the ratio.
+// database that follows it), the labels and the list of the whole school
+// from that form (laid out, and the labels shown in the real preview window
+// up to its first paint), and the individual report of the whole 6th year
+// from the pupil list. Each runs in turn with a peer that does the same
+// database work with raw prepared statements (and, for the form, shows the
+// rows in a plain table view); each line gives the time, its aim where the
+// school was given one, and the ratio.
 //
 // Each step's peak memory is that of a process of its own: the program runs
 // itself again with "--step NAME", which opens the database (the settings
@@ -19,10 +22,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QGraphicsView>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
@@ -94,15 +99,19 @@ private:
 
 struct Row {
     const char* name;
-    double aim;  // seconds
+    double aim;  // seconds; 0: none given
     QList<double> ours, peer;
     long peakKilobytes = -1;
 };
 
 void print(const Row& r) {
     const double t = Timing::median(r.ours);
-    std::printf("  %-40s %7.3f s (aim < %.1f s: %s), peer %7.3f s, ratio %s, peak %ld MB\n", r.name,
-                t, r.aim, t < r.aim ? "within" : "OVER", Timing::median(r.peer),
+    const QString aim = r.aim > 0 ? QStringLiteral("aim < %1 s: %2")
+                                        .arg(r.aim, 0, 'f', 1)
+                                        .arg(t < r.aim ? "within" : "OVER")
+                                  : QStringLiteral("no aim");
+    std::printf("  %-48s %7.3f s (%s), peer %7.3f s, ratio %s, peak %ld MB\n", r.name, t,
+                qPrintable(aim), Timing::median(r.peer),
                 qPrintable(Timing::ratioText(Timing::ratio(r.ours, r.peer))),
                 r.peakKilobytes / 1024);
 }
@@ -152,6 +161,45 @@ void pressWholeSchool(TFrmalumnos& form, QPushButton* button) {
     recorded();
 }
 
+// The labels of the whole school shown in the real preview window, up to
+// the first paint of its pages; the preview is then closed.
+void labelsInPreview(TFrmalumnos& form) {
+    struct Painted : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) seen = true;
+            return false;
+        }
+    } painted;
+    Report::PreviewWindow* shown = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* w = qobject_cast<Report::PreviewWindow*>(QApplication::activeModalWidget());
+        if (!w) return;
+        if (w != shown) {
+            shown = w;
+            w->graphicsView()->viewport()->installEventFilter(&painted);
+        } else if (painted.seen) {
+            w->accept();
+        }
+    });
+    poll.start(1);
+    ReportPreview::setRecording(false);
+    form.RzButton1->click();
+    ReportPreview::setRecording(true);
+    if (!painted.seen) {
+        std::fprintf(stderr, "the preview did not show\n");
+        std::exit(1);
+    }
+}
+
+// The individual report of every pupil of the pupil list.
+void individualReports(TFrmCali00& list) {
+    list.Galu->selectAll();
+    list.BtnInforme->click();
+    recorded();
+}
+
 long peakKilobytes() {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -182,6 +230,14 @@ int runStep(const QString& step, int pupils) {
         auto form = openPupils();
         pressWholeSchool(*form,
                          step == QLatin1String("labels") ? form->RzButton1 : form->BtnListado);
+    } else if (step == QLatin1String("labels-preview")) {
+        auto form = openPupils();
+        labelsInPreview(*form);
+    } else if (step == QLatin1String("informe")) {
+        TFrmCali00 list;
+        setUpInformes6(&list);
+        showPainted(list);
+        individualReports(list);
     } else {
         std::fprintf(stderr, "no step %s\n", qPrintable(step));
         return 2;
@@ -259,7 +315,7 @@ int main(int argc, char** argv) {
     ReportPreview::setRecording(true);
     sqlite3* raw = nullptr;
     Row last;
-    QList<Row> wholeSchool[2];
+    QList<Row> grown[2];
     int filled = 0;
     // BENCH_PUPILS=5000 measures the smaller school only (for a profiler).
     QList<int> sizes{5000, 50000};
@@ -336,6 +392,7 @@ int main(int argc, char** argv) {
         // The whole school from the pupils form, as it opens ("Todos ").
         Row labels{"labels of the whole school", pupils > 10000 ? 3.0 : 0.3, {}, {}};
         Row list{"list of the whole school", pupils > 10000 ? 3.0 : 0.3, {}, {}};
+        Row shown{"labels of the whole school, real preview shown", 0, {}, {}};
         {
             auto form = openPupils();
             Timing::race(
@@ -344,12 +401,31 @@ int main(int argc, char** argv) {
             Timing::race(
                 runs, [&] { pressWholeSchool(*form, form->BtnListado); },
                 [&] { fillTemporalRaw(raw, 1); }, list.ours, list.peer);
+            Timing::race(
+                runs, [&] { labelsInPreview(*form); }, [&] { fillTemporalRaw(raw, 4); }, shown.ours,
+                shown.peer);
         }
         labels.peakKilobytes = stepPeak("labels", pupils);
         list.peakKilobytes = stepPeak("list", pupils);
+        shown.peakKilobytes = stepPeak("labels-preview", pupils);
         print(labels);
         print(list);
-        if (sizes.size() == 2) wholeSchool[sizes.indexOf(pupils)] = {labels, list};
+        print(shown);
+
+        // Every pupil of the 6th year ticked in the pupil list; its peer
+        // reads the points the marks are made of.
+        Row informe{"individual report of the whole 6th year", 0, {}, {}};
+        {
+            TFrmCali00 pupilList;
+            setUpInformes6(&pupilList);
+            showPainted(pupilList);
+            Timing::race(
+                runs, [&] { individualReports(pupilList); },
+                [&] { BenchSchool::readPointsRaw(raw); }, informe.ours, informe.peer);
+        }
+        informe.peakKilobytes = stepPeak("informe", pupils);
+        print(informe);
+        if (sizes.size() == 2) grown[sizes.indexOf(pupils)] = {labels, list, shown, informe};
         last = school;
     }
     sqlite3_close(raw);
@@ -357,9 +433,9 @@ int main(int argc, char** argv) {
                 qPrintable(Timing::ratioText(Timing::ratio(last.ours, last.peer))));
     // Growth from the smaller school to the larger, ten times its size: at
     // most 12 for a step that grows linearly.
-    for (int i = 0; i < wholeSchool[0].size(); ++i) {
-        const Row& small = wholeSchool[0].at(i);
-        const Row& large = wholeSchool[1].at(i);
+    for (int i = 0; i < grown[0].size(); ++i) {
+        const Row& small = grown[0].at(i);
+        const Row& large = grown[1].at(i);
         std::printf("growth from %d to %d pupils, %s: time %.1fx, peak memory %.1fx\n",
                     sizes.first(), sizes.last(), large.name,
                     Timing::median(large.ours) / Timing::median(small.ours),

@@ -382,10 +382,15 @@ void Dataset::post() {
         Row row;
         row.values = m_buffer;
         storeInsert(row);
-        row.id = m_nextId++;
-        m_rows.append(row);
         m_state = State::Browse;
         m_buffer.clear();
+        if (m_writeOnly) {
+            emit stateChanged();
+            currentMoved();
+            return;
+        }
+        row.id = m_nextId++;
+        m_rows.append(row);
         emit stateChanged();
         if (placePosted(int(m_rows.size()) - 1, -1)) return;
         m_current = -1;
@@ -972,7 +977,7 @@ void Table::storeInsert(Row& row) {
     row.values = asStored(row.values);
     database()->exec(m_insertSql, row.values);
     row.rowid = database()->lastInsertRowid();
-    keepWritten(row);
+    if (!writeOnly()) keepWritten(row);
 }
 
 void Table::storeUpdate(const Row& before, Row& after) {

@@ -110,6 +110,13 @@ public:
     Bookmark bookmark() const;
     bool gotoBookmark(Bookmark mark);
 
+    // A work table that a run only fills, for a report that reads the rows
+    // back through a statement of its own: while on, a new row posted is
+    // written and not kept in memory (nor made the current row), so that a
+    // whole school's rows are not held as they are written.
+    void setWriteOnly(bool on) { m_writeOnly = on; }
+    bool writeOnly() const { return m_writeOnly; }
+
     // While the controls are disabled (the calls nest), moves are not told:
     // the grids and the detail datasets stay as they are while a loop runs
     // through the rows. Enabling them again tells the current row once.
@@ -249,6 +256,7 @@ private:
     QString m_masterField;
     int m_controlsDisabled = 0;
     bool m_movedWhileDisabled = false;
+    bool m_writeOnly = false;
 };
 
 // A row is a few implicitly shared blocks and numbers: a list of a whole

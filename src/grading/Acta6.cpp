@@ -474,10 +474,10 @@ void run(const ReportRequest& request, ReportValues& values, QWidget* owner) {
     ScratchQuery qt = ReportData::openTemporal(QStringLiteral("Orden, rowid"));
     const QByteArray blason = ReportData::shield();
     Report::DatasetRows rows(*qt);
-    const Report::Document doc = frxacta6(rows, blason, [&](const QString& name, QVariant& value) {
+    Report::Document doc = frxacta6(rows, blason, [&](const QString& name, QVariant& value) {
         frxacta6GetValue(values, counts, grupo, name, value);
     });
-    ReportPreview::show(doc, owner);
+    ReportPreview::show(std::move(doc), owner);
     // "temporal" keeps the record's rows, and Qtemporal its reading of them;
     // the next report empties and takes them first.
     qt.leaveOpen();

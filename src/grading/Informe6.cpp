@@ -386,11 +386,11 @@ void run(const ReportRequest& request, ReportValues& values, QWidget* owner,
             ScratchQuery qt = ReportData::openTemporal(QStringLiteral("Orden, rowid"));
             const QByteArray blason = ReportData::shield();
             Report::DatasetRows rows(*qt);
-            const Report::Document doc =
+            Report::Document doc =
                 Frxinfor6(rows, blason, [&values](const QString& name, QVariant& value) {
                     Frxinfor6GetValue(values, name, value);
                 });
-            ReportPreview::show(doc, owner);
+            ReportPreview::show(std::move(doc), owner);
             // Qtemporal keeps the report's rows until the next report takes it.
             qt.leaveOpen();
         }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "data/Database.h"
 #include "data/Dataset.h"
+#include "platform/Error.h"
 
 namespace Report {
 
@@ -10,6 +12,39 @@ void DatasetRows::first() { m_ds.first(); }
 void DatasetRows::next() { m_ds.next(); }
 bool DatasetRows::eof() const { return m_ds.eof(); }
 QString DatasetRows::text(const QString& field) const { return m_ds.text(field); }
+
+StatementRows::StatementRows(Database& db, const QString& sql) : m_db(db), m_sql(sql) {}
+
+StatementRows::~StatementRows() = default;
+
+void StatementRows::first() {
+    m_statement.reset();
+    m_statement = std::make_unique<Statement>(m_db, m_sql);
+    m_columns.clear();
+    for (int i = m_statement->columnCount() - 1; i >= 0; --i)
+        m_columns.insert(m_statement->columnName(i).toCaseFolded(), i);
+    next();
+}
+
+void StatementRows::next() {
+    m_eof = !m_statement || !m_statement->step();
+    if (m_eof) {
+        // The statement goes back to the database's own at the end.
+        m_statement.reset();
+        return;
+    }
+    m_row = m_statement->storedRow();
+}
+
+QString StatementRows::text(const QString& field) const {
+    const int i = m_columns.value(field.toCaseFolded(), -1);
+    if (i < 0) throw Error(QStringLiteral("Campo «%1» no encontrado").arg(field));
+    if (m_row.type(i) == StoredRow::Text) {
+        const QByteArrayView b = m_row.bytes(i);
+        return QString::fromUtf8(b.data(), b.size());
+    }
+    return Dataset::valueText(m_row.value(i));
+}
 
 ListRows::ListRows(QList<QHash<QString, QString>> rows) {
     for (const auto& r : rows) append(r);
@@ -116,19 +151,20 @@ public:
 private:
     Band fill(const BandFiller& filler) {
         Band b;
-        b.pageNumber = int(m_doc.pages.size());
+        b.pageNumber = pageIndex() + 1;  // from 1
         filler(b);
         return b;
     }
 
-    Page& page() { return m_doc.pages.back(); }
+    // The page being laid out goes into the document once it is finished.
+    Page& page() { return m_page; }
+    int pageIndex() const { return int(m_doc.pages.size()); }
 
     void newPage(bool first = false) {
         if (!first) finishPage();
-        Page p;
-        p.paper = m_design->paper;
-        p.orientation = m_design->orientation;
-        m_doc.pages.push_back(std::move(p));
+        m_page = Page();
+        m_page.paper = m_design->paper;
+        m_page.orientation = m_design->orientation;
         const QSizeF size = page().size();
         m_y = m_design->margins.top();
         m_bottom = size.height() - m_design->margins.bottom();
@@ -159,9 +195,7 @@ private:
             }
         }
         m_footer = Band();
-        // A finished page keeps no room to grow: a long report holds
-        // thousands of them.
-        page().items.shrink_to_fit();
+        m_doc.pages.append(m_page);
     }
 
     // Adds the band's items at (x, m_y) and moves m_y below it.
@@ -175,8 +209,7 @@ private:
     // Moves the band's items to (x, m_y) on the page, and adds its outline
     // entry there; the band is left without them.
     void addItems(Band& b, double x) {
-        if (!b.outline.isEmpty())
-            m_doc.outline.push_back({b.outline, int(m_doc.pages.size()) - 1, m_y});
+        if (!b.outline.isEmpty()) m_doc.outline.push_back({b.outline, pageIndex(), m_y});
         for (Item& i : b.items) {
             translate(i, x, m_y);
             page().items.push_back(std::move(i));
@@ -213,6 +246,7 @@ private:
     }
 
     Document& m_doc;
+    Page m_page;
     const PageDesign* m_design = nullptr;
     double m_y = 0, m_bottom = 0, m_rowHeight = 0;
     int m_col = 0;

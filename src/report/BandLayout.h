@@ -6,10 +6,14 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <memory>
 
+#include "data/StoredRow.h"
 #include "report/PageModel.h"
 
+class Database;
 class Dataset;
+class Statement;
 
 namespace Report {
 
@@ -35,6 +39,29 @@ public:
 
 private:
     Dataset& m_ds;
+};
+
+// Rows of a statement over the database, read from the engine one at a
+// time as the layout moves on: a report of a whole school lays its rows out
+// without holding them. The values read as a dataset's do (Dataset::text),
+// the last row's still at the end; first() runs the statement again.
+// While it is read, no other program can write to the database.
+class StatementRows : public RowSource {
+public:
+    StatementRows(Database& db, const QString& sql);
+    ~StatementRows() override;
+    void first() override;
+    void next() override;
+    bool eof() const override { return m_eof; }
+    QString text(const QString& field) const override;
+
+private:
+    Database& m_db;
+    QString m_sql;
+    std::unique_ptr<Statement> m_statement;
+    QHash<QString, int> m_columns;  // case-folded names; the first of a name wins
+    StoredRow m_row;
+    bool m_eof = true;
 };
 
 // Rows held in memory: field name (any case) -> text.

@@ -38,7 +38,7 @@ std::vector<TextHit> findText(const Document& doc, const QString& needle, Qt::Ca
     std::vector<TextHit> hits;
     if (needle.isEmpty()) return hits;
     for (size_t p = 0; p < doc.pages.size(); ++p) {
-        const auto& items = doc.pages[p].items;
+        const std::vector<Item> items = doc.page(p).items;
         for (size_t i = 0; i < items.size(); ++i) {
             const auto* t = std::get_if<TextBox>(&items[i]);
             if (!t) continue;

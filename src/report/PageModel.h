@@ -9,6 +9,9 @@
 #include <QPageSize>
 #include <QRectF>
 #include <QString>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -169,10 +172,118 @@ struct OutlineEntry {
     friend bool operator==(const OutlineEntry&, const OutlineEntry&) = default;
 };
 
+// The finished pages of a document. A report of a whole school has tens of
+// thousands of them, so each is held encoded in a few hundred bytes, with
+// what its items share (names, fonts, frames, pictures) stored once for the
+// document, and made whole again when it is read: painted, printed,
+// exported, searched or edited. A page is read and written by value; one
+// changed is put back with replace().
+class PageStore {
+public:
+    PageStore();
+    ~PageStore();
+    PageStore(const PageStore&);
+    PageStore(PageStore&&) noexcept;
+    PageStore& operator=(const PageStore&);
+    PageStore& operator=(PageStore&&) noexcept;
+
+    size_t size() const { return m_pages.size(); }
+    bool empty() const { return m_pages.empty(); }
+    Page page(size_t i) const;
+    // The page's paper and orientation, without its items: what a printer
+    // needs to know of a page before it is painted.
+    Page sheet(size_t i) const;
+    void append(const Page& page);
+    void replace(size_t i, const Page& page);
+    // The memory the encoded pages take, what they share included (their
+    // blocks' room to grow too; the parts made whole for encoding aside).
+    qint64 heldBytes() const;
+
+    // Pages in order, each made whole as it is reached.
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Page;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = Page;
+        const_iterator() = default;
+        Page operator*() const { return m_store->page(m_i); }
+        const_iterator& operator++() {
+            ++m_i;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++m_i;
+            return was;
+        }
+        friend bool operator==(const const_iterator&, const const_iterator&) = default;
+
+    private:
+        friend class PageStore;
+        const_iterator(const PageStore* store, size_t i) : m_store(store), m_i(i) {}
+        const PageStore* m_store = nullptr;
+        size_t m_i = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // The same pages, page by page.
+    friend bool operator==(const PageStore& a, const PageStore& b);
+
+    // What the store holds, as the program's file of a prepared report keeps
+    // it (report/PreparedReport.h): the pictures, the shared parts of the
+    // items, the model page the others are compressed against, and the
+    // pages.
+    struct Parts {
+        QList<QByteArray> pictures;
+        QList<QByteArray> styles;
+        QByteArray model;
+        QList<QByteArray> pages;
+    };
+    Parts parts() const;
+    // A store of parts read from a file: each shared part and each page is
+    // made whole once and checked against what a report can hold (see
+    // PageLimits), and let go again. Nullopt when any of them fails, or when
+    // the pages would take more than `mostPlainBytes` to make whole.
+    static std::optional<PageStore> fromParts(Parts parts, qint64 mostPlainBytes);
+
+private:
+    struct Shared;
+    // `plainBytes`: the length of the page's encoding uncompressed.
+    bool decode(const QByteArray& stored, Page& out, qint64* plainBytes = nullptr) const;
+    QByteArray encode(const Page& page);
+    quint32 pictureIndex(const QByteArray& data);
+    quint32 sheetIndex(const Page& page);
+
+    std::vector<QByteArray> m_pages;
+    std::vector<quint32> m_sheets;  // of each page, an index into the store's sheets
+    std::unique_ptr<Shared> m_shared;
+};
+
+// What one page may hold, in a prepared report's file or in memory: far
+// above what any real report makes, and low enough that no page takes the
+// preview minutes to draw. The largest real pages are those of the official
+// record (284 items) and of the individual report (texts of a few hundred
+// characters).
+namespace PageLimits {
+inline constexpr quint32 kItems = 4'000;
+inline constexpr quint32 kTextChars = 65'536;
+inline constexpr quint32 kNameChars = 4'096;  // names, font families
+inline constexpr double kCoordinate = 1e6;    // report units: 260 m
+inline constexpr double kPaperSide = 2'000;   // millimetres
+// A page's encoding, uncompressed.
+inline constexpr qint64 kBytes = 4LL << 20;
+}  // namespace PageLimits
+
 struct Document {
     QString title;
-    std::vector<Page> pages;
+    PageStore pages;
     std::vector<OutlineEntry> outline;
+
+    // The page made whole (see PageStore).
+    Page page(size_t i) const { return pages.page(i); }
 };
 
 // A text found on the prepared pages: the page, the text box's index among

@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QTextLayout>
+#include <numeric>
 
 #include "platform/Error.h"
 #include "report/TextFit.h"
@@ -125,16 +126,21 @@ void paintPage(QPainter& painter, const Page& page) {
     painter.restore();
 }
 
-void paintDocument(const Document& doc, QPagedPaintDevice& device, QPainter& painter,
-                   const std::optional<QPageLayout>& fitTo) {
-    for (size_t i = 0; i < doc.pages.size(); ++i) {
-        const Page& page = doc.pages[i];
-        if (i > 0) {
+namespace {
+
+// Paints the document's pages in the order given, each made whole in turn;
+// without a painter, only turns the device's pages.
+void paintPages(const Document& doc, const std::vector<size_t>& order, QPagedPaintDevice& device,
+                QPainter* painter, const std::optional<QPageLayout>& fitTo) {
+    for (size_t n = 0; n < order.size(); ++n) {
+        if (n > 0) {
             // The layout of the next page must be set before it begins.
-            if (!fitTo && !device.pageLayout().isEquivalentTo(page.layout()))
-                device.setPageLayout(page.layout());
+            const QPageLayout layout = doc.pages.sheet(order[n]).layout();
+            if (!fitTo && !device.pageLayout().isEquivalentTo(layout)) device.setPageLayout(layout);
             device.newPage();
         }
+        if (!painter) continue;
+        const Page page = doc.page(order[n]);
         if (fitTo) {
             // The page on the chosen paper: the painter starts at its
             // printable area; scaled down when the page is larger.
@@ -142,45 +148,59 @@ void paintDocument(const Document& doc, QPagedPaintDevice& device, QPainter& pai
             const QSizeF pageInch = page.size() / ReportUnits::kPerInch;
             const double scale =
                 std::min({1.0, area.width() / pageInch.width(), area.height() / pageInch.height()});
-            painter.save();
-            painter.scale(scale, scale);
-            paintPage(painter, page);
-            painter.restore();
+            painter->save();
+            painter->scale(scale, scale);
+            paintPage(*painter, page);
+            painter->restore();
         } else {
-            paintPage(painter, page);
+            paintPage(*painter, page);
         }
     }
 }
 
-void printDocument(const Document& whole, QPrinter& printer,
+std::vector<size_t> allPages(const Document& doc) {
+    std::vector<size_t> all(doc.pages.size());
+    std::iota(all.begin(), all.end(), size_t(0));
+    return all;
+}
+
+}  // namespace
+
+void paintDocument(const Document& doc, QPagedPaintDevice& device, QPainter& painter,
+                   const std::optional<QPageLayout>& fitTo) {
+    paintPages(doc, allPages(doc), device, &painter, fitTo);
+}
+
+void turnPages(const Document& doc, QPagedPaintDevice& device) {
+    paintPages(doc, allPages(doc), device, nullptr, std::nullopt);
+}
+
+void printDocument(const Document& doc, QPrinter& printer,
                    const std::optional<QPageLayout>& fitTo) {
     // The pages the user chose in the print dialog, if he chose some.
-    std::vector<const Page*> chosen;
+    std::vector<size_t> chosen;
     const bool ranged =
         printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty();
-    for (size_t i = 0; i < whole.pages.size(); ++i)
-        if (!ranged || printer.pageRanges().contains(int(i) + 1)) chosen.push_back(&whole.pages[i]);
+    for (size_t i = 0; i < doc.pages.size(); ++i)
+        if (!ranged || printer.pageRanges().contains(int(i) + 1)) chosen.push_back(i);
     if (ranged) printer.setPrintRange(QPrinter::AllPages);
     const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
-    Document doc;
-    doc.title = whole.title;
+    std::vector<size_t> order;
     if (printer.collateCopies()) {
-        for (int c = 0; c < copies; ++c)
-            for (const Page* p : chosen) doc.pages.push_back(*p);
+        for (int c = 0; c < copies; ++c) order.insert(order.end(), chosen.begin(), chosen.end());
     } else {
-        for (const Page* p : chosen)
-            for (int c = 0; c < copies; ++c) doc.pages.push_back(*p);
+        for (size_t p : chosen) order.insert(order.end(), size_t(copies), p);
     }
-    if (doc.pages.empty()) return;
+    if (order.empty()) return;
     printer.setFullPage(!fitTo);
     printer.setDocName(doc.title);
     if (fitTo)
         printer.setPageLayout(*fitTo);
     else
-        printer.setPageLayout(doc.pages.front().layout());  // landscape too
+        printer.setPageLayout(doc.page(order.front()).layout());  // landscape too
     QPainter painter;
     if (!painter.begin(&printer)) throw Error(QStringLiteral("No se puede imprimir el informe"));
-    paintDocument(doc, printer, painter, fitTo);
+    paintPages(doc, order, printer, &painter, fitTo);
     painter.end();
 }
 
@@ -189,7 +209,7 @@ void exportPdf(const Document& doc, const QString& path) {
     writer.setTitle(doc.title);
     writer.setCreator(QStringLiteral("Tolvaner"));
     writer.setResolution(600);
-    const Page first = doc.pages.empty() ? Page() : doc.pages.front();
+    const Page first = doc.pages.empty() ? Page() : doc.page(0);
     writer.setPageLayout(first.layout());  // orientation included: landscape reports
     QPainter painter;
     if (!painter.begin(&writer))
@@ -213,7 +233,7 @@ QStringList exportImages(const Document& doc, const QString& path, const char* f
                                                            .arg(int(i) + 1, std::max(2, digits), 10,
                                                                 QLatin1Char('0'))
                                                            .arg(info.suffix()));
-        if (!renderPage(doc.pages[i], dpi).save(file, format))
+        if (!renderPage(doc.page(i), dpi).save(file, format))
             throw Error(QStringLiteral("No se puede escribir el archivo %1")
                             .arg(QDir::toNativeSeparators(file)));
         written << file;

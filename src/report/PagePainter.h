@@ -23,6 +23,11 @@ void paintPage(QPainter& painter, const Page& page);
 void paintDocument(const Document& doc, QPagedPaintDevice& device, QPainter& painter,
                    const std::optional<QPageLayout>& fitTo = std::nullopt);
 
+// Turns the device's pages as paintDocument does, each with its paper and
+// orientation, but paints nothing on them: the preview draws the pages it
+// shows itself, when it shows them (report/Preview.h).
+void turnPages(const Document& doc, QPagedPaintDevice& device);
+
 // Prints on a printer (full-page mode), only the pages of the printer's page
 // range when it has one; the copies the printing system does not make itself
 // (a PDF file) are printed here, collated as asked. Throws Error when it

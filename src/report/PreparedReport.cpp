@@ -7,17 +7,24 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QImageReader>
 #include <QSaveFile>
 #include <QtEndian>
 #include <cmath>
 
 #include "platform/Error.h"
+#include "report/Bytes.h"
 
 // The file: a fixed mark, the format's version, the length and SHA-256 of
-// the body, and the body: the compressed document in Qt's data stream of
-// Qt 6.4. The checksum tells a damaged file before anything is read from it.
+// the body, and the body. The checksum tells a damaged file before anything
+// is read from it.
+//
+// The body of version 2, the one written: the document as the program holds
+// it (report/PageModel.h, PageStore): the title, the pictures, the parts
+// the items share, the model page, the outline, and the pages, each
+// compressed on its own; written and read without making a page whole but
+// to check it. The body of version 1, still read: the whole document in
+// Qt's data stream of Qt 6.4, compressed.
 
 namespace Report {
 
@@ -28,6 +35,8 @@ constexpr int kHashSize = 32;
 constexpr auto kStreamVersion = QDataStream::Qt_6_4;
 
 enum Tag : quint8 { TagText = 1, TagPicture = 2, TagLine = 3, TagRect = 4 };
+
+using namespace PageLimits;
 
 QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -40,97 +49,48 @@ Error damaged(const QString& path) {
     return Error(QStringLiteral("El archivo %1 está dañado y no se puede abrir.").arg(shown(path)));
 }
 
-// ---------------------------------------------------------------- writing
-
-class Writer {
-public:
-    explicit Writer(QDataStream& out) : m_out(out) {}
-
-    void document(const Document& doc) {
-        // Pictures repeat on every page (the shield): each is stored once.
-        QList<QByteArray> blobs;
-        for (const Page& page : doc.pages)
-            for (const Item& item : page.items)
-                if (const auto* pic = std::get_if<Picture>(&item);
-                    pic && !m_index.contains(pic->data)) {
-                    m_index.insert(pic->data, quint32(blobs.size()));
-                    blobs << pic->data;
-                }
-        m_out << doc.title << quint32(blobs.size());
-        for (const QByteArray& b : blobs) m_out << b;
-        m_out << quint32(doc.outline.size());
-        for (const OutlineEntry& e : doc.outline) m_out << e.text << qint32(e.page) << e.y;
-        m_out << quint32(doc.pages.size());
-        for (const Page& page : doc.pages) {
-            m_out << qint32(page.paper.id()) << page.paper.size(QPageSize::Millimeter)
-                  << quint8(page.orientation) << quint32(page.items.size());
-            for (const Item& item : page.items)
-                std::visit([this](const auto& it) { write(it); }, item);
-        }
-    }
-
-private:
-    void write(const Frame& f) {
-        m_out << quint32(f.sides) << quint8(f.style) << f.width << f.color;
-    }
-    void write(const Font& f) {
-        m_out << f.family << f.size << f.bold << f.italic << f.underline << f.color;
-    }
-    void write(const TextBox& t) {
-        m_out << quint8(TagText) << t.name << t.rect << t.text;
-        write(t.font);
-        m_out << quint32(t.align.toInt()) << t.wordWrap;
-        write(t.frame);
-        m_out << t.fill << t.gapX << t.gapY;
-    }
-    void write(const Picture& p) {
-        m_out << quint8(TagPicture) << p.name << p.rect << m_index.value(p.data) << p.stretch
-              << p.keepAspect << p.center;
-        write(p.frame);
-    }
-    void write(const Line& l) {
-        m_out << quint8(TagLine) << l.name << l.from << l.to << l.color << l.width
-              << quint8(l.style);
-    }
-    void write(const Rect& r) {
-        m_out << quint8(TagRect) << r.name << r.rect << r.fill;
-        write(r.frame);
-    }
-
-    QDataStream& m_out;
-    QHash<QByteArray, quint32> m_index;
-};
-
 // ---------------------------------------------------------------- reading
 
 // What a file may hold. The largest real report, the individual report of a
 // school of 50,000 pupils, has 50,000 pages of 65 items (the official record
 // has the most on a page, 284), texts of a few hundred characters, one
-// picture (the shield), and takes 6 MB, 490 MB uncompressed: about 80 bytes
-// uncompressed for each byte of the file. The limits leave a wide margin
-// above that and refuse what no report makes: a file that would expand
-// without bound, or pages that would take the preview minutes to draw.
+// picture (the shield). In version 1 it took 6 MB, 490 MB uncompressed:
+// about 80 bytes uncompressed for each byte of the file. The limits leave a
+// wide margin above that and refuse what no report makes: a file that would
+// expand without bound, or pages that would take the preview minutes to
+// draw (PageLimits).
 constexpr qint64 kMaxFileBytes = 256LL << 20;
 constexpr qint64 kMaxPlainBytes = 1LL << 30;
 constexpr qint64 kMaxExpansion = 256;  // uncompressed bytes per byte of the file
 constexpr quint32 kMaxPages = 200'000;
-constexpr quint32 kMaxItemsPerPage = 4'000;
 constexpr quint32 kMaxOutline = 1'000'000;
 constexpr quint32 kMaxPictures = 256;
 constexpr quint32 kMaxPictureBytes = 16u << 20;
 constexpr qint64 kMaxAllPictureBytes = 64LL << 20;
 constexpr int kMaxPictureSide = 10'000;  // pixels
-constexpr quint32 kMaxTextChars = 65'536;
-constexpr quint32 kMaxNameChars = 4'096;  // titles, names, font families, outline entries
-constexpr double kMaxCoordinate = 1e6;    // report units: 260 m
-constexpr double kMaxPaperSide = 2'000;   // millimetres
-// What the document may hold in memory: the individual report holds 170
-// bytes for each byte of its file (about 1 GB at 50,000 pupils), the others
-// less; a file of 1 MB that holds more than a real one would is refused.
+// The parts items share: a report has a few hundred (an item's name, font
+// and frame), each a few dozen bytes.
+constexpr quint32 kMaxStyles = 65'536;
+constexpr quint32 kMaxStyleBytes = 4 * kNameChars + 256;
+// What a version 1 document would hold in memory were it made whole: the
+// individual report holds 170 bytes for each byte of its file (about 1 GB
+// at 50,000 pupils), the others less; a file of 1 MB that holds more than a
+// real one would is refused.
 constexpr qint64 kHeldPerFileByte = 256;
 constexpr qint64 kMinHeldBytes = 64LL << 20;
 constexpr qint64 kMaxHeldBytes = 2LL << 30;
 constexpr qint64 kStringCost = 32;  // a text's own memory besides its characters
+
+// Whether a picture's bytes are no picture Qt's readers know, or one of a
+// size a report may hold.
+bool pictureFits(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.canRead() ? reader.size() : QSize();
+    return !size.isValid() || (size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide);
+}
 
 // The body's compressed document, uncompressed as it is read (Qt's qCompress
 // form: the length uncompressed, then a zlib stream). Nothing is allocated
@@ -225,8 +185,9 @@ private:
     QByteArray m_in{64 * 1024, Qt::Uninitialized};
 };
 
-// Reads what Writer wrote; any value out of its range makes the whole file
-// damaged. Counts and lengths are checked before anything is made of them.
+// Reads a body of version 1; any value out of its range makes the whole
+// file damaged. Counts and lengths are checked before anything is made of
+// them.
 class Reader {
 public:
     Reader(QDataStream& in, const QString& path, qint64 mostHeld)
@@ -234,7 +195,7 @@ public:
 
     Document document() {
         Document doc;
-        doc.title = text(kMaxNameChars);
+        doc.title = text(kNameChars);
         const quint32 blobCount = count(kMaxPictures);
         for (quint32 i = 0; i < blobCount; ++i) m_blobs << picture();
         // Room for every entry and page at once: a growing vector would copy
@@ -245,17 +206,18 @@ public:
         for (quint32 i = 0; i < outlineCount; ++i) {
             OutlineEntry e;
             qint32 page = 0;
-            e.text = text(kMaxNameChars);
+            e.text = text(kNameChars);
             m_in >> page >> e.y;
             check();
             require(finite(e.y));
             e.page = page;
             doc.outline.push_back(e);
         }
+        // Each page is counted as if it stayed whole, and goes into the
+        // document's store.
         const quint32 pageCount = count(kMaxPages);
         hold(qint64(pageCount) * qint64(sizeof(Page)));
-        doc.pages.reserve(pageCount);
-        for (quint32 i = 0; i < pageCount; ++i) doc.pages.push_back(page());
+        for (quint32 i = 0; i < pageCount; ++i) doc.pages.append(page());
         for (const OutlineEntry& e : doc.outline)
             if (e.page < 0 || e.page >= int(doc.pages.size())) throw damaged(m_path);
         return doc;
@@ -285,7 +247,7 @@ private:
         require(v <= last);
         return E(v);
     }
-    static bool finite(double v) { return std::isfinite(v) && std::abs(v) <= kMaxCoordinate; }
+    static bool finite(double v) { return std::isfinite(v) && std::abs(v) <= kCoordinate; }
     static bool finite(const QRectF& r) {
         return finite(r.x()) && finite(r.y()) && finite(r.width()) && finite(r.height());
     }
@@ -320,12 +282,7 @@ private:
         hold(bytes);
         QByteArray b(qsizetype(bytes), Qt::Uninitialized);
         require(m_in.readRawData(b.data(), int(bytes)) == int(bytes));
-        QBuffer buffer(&b);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer);
-        const QSize size = reader.canRead() ? reader.size() : QSize();
-        require(!size.isValid() ||
-                (size.width() <= kMaxPictureSide && size.height() <= kMaxPictureSide));
+        require(pictureFits(b));
         return b;
     }
 
@@ -337,12 +294,12 @@ private:
         m_in >> id >> mm >> orientation;
         check();
         require(id >= 0 && id <= QPageSize::LastPageSize && mm.width() > 0 && mm.height() > 0 &&
-                mm.width() <= kMaxPaperSide && mm.height() <= kMaxPaperSide);
+                mm.width() <= kPaperSide && mm.height() <= kPaperSide);
         page.paper = id == QPageSize::Custom ? QPageSize(mm, QPageSize::Millimeter)
                                              : QPageSize(QPageSize::PageSizeId(id));
         page.orientation =
             enumOf<QPageLayout::Orientation>(orientation, quint8(QPageLayout::Landscape));
-        const quint32 items = count(kMaxItemsPerPage);
+        const quint32 items = count(kItems);
         page.items.reserve(items);
         for (quint32 i = 0; i < items; ++i) {
             hold(sizeof(Item));
@@ -359,9 +316,9 @@ private:
             case TagText: {
                 TextBox t;
                 quint32 align = 0;
-                t.name = text(kMaxNameChars);
+                t.name = text(kNameChars);
                 m_in >> t.rect;
-                t.text = text(kMaxTextChars);
+                t.text = text(kTextChars);
                 t.font = font();
                 m_in >> align >> t.wordWrap;
                 t.frame = frame();
@@ -375,7 +332,7 @@ private:
             case TagPicture: {
                 Picture p;
                 quint32 blob = 0;
-                p.name = text(kMaxNameChars);
+                p.name = text(kNameChars);
                 m_in >> p.rect >> blob >> p.stretch >> p.keepAspect >> p.center;
                 check();
                 require(finite(p.rect) && blob < quint32(m_blobs.size()));
@@ -386,7 +343,7 @@ private:
             case TagLine: {
                 Line l;
                 quint8 style = 0;
-                l.name = text(kMaxNameChars);
+                l.name = text(kNameChars);
                 m_in >> l.from >> l.to >> l.color >> l.width >> style;
                 check();
                 require(finite(l.from) && finite(l.to) && finite(l.width));
@@ -395,7 +352,7 @@ private:
             }
             case TagRect: {
                 Rect r;
-                r.name = text(kMaxNameChars);
+                r.name = text(kNameChars);
                 m_in >> r.rect >> r.fill;
                 check();
                 require(finite(r.rect));
@@ -420,7 +377,7 @@ private:
 
     Font font() {
         Font f;
-        f.family = text(kMaxNameChars);
+        f.family = text(kNameChars);
         m_in >> f.size >> f.bold >> f.italic >> f.underline >> f.color;
         check();
         require(finite(f.size));
@@ -435,28 +392,104 @@ private:
     qint64 m_held = 0;
 };
 
+// Reads a body of version 2 (see the top of the file) held in memory.
+class ModelReader {
+public:
+    ModelReader(QByteArrayView body, const QString& path, qint64 fileBytes)
+        : m_in(body),
+          m_path(path),
+          m_fileBytes(fileBytes),
+          m_mostHeld(std::clamp(kHeldPerFileByte * fileBytes, kMinHeldBytes, kMaxHeldBytes)) {}
+
+    Document document() {
+        Document doc;
+        doc.title = m_in.text(kNameChars);
+        PageStore::Parts parts;
+        const quint64 pictures = m_in.count(kMaxPictures);
+        qint64 pictureBytes = 0;
+        for (quint64 i = 0; i < pictures && m_in.ok(); ++i) {
+            parts.pictures << m_in.bytes(kMaxPictureBytes);
+            pictureBytes += parts.pictures.back().size();
+            require(pictureBytes <= kMaxAllPictureBytes && pictureFits(parts.pictures.back()));
+        }
+        const quint64 styles = m_in.count(kMaxStyles);
+        for (quint64 i = 0; i < styles && m_in.ok(); ++i)
+            parts.styles << m_in.bytes(kMaxStyleBytes);
+        parts.model = m_in.bytes(quint64(kBytes));
+
+        const quint64 outline = m_in.count(kMaxOutline);
+        hold(qint64(outline) * qint64(sizeof(OutlineEntry)));
+        doc.outline.reserve(size_t(outline));
+        for (quint64 i = 0; i < outline && m_in.ok(); ++i) {
+            OutlineEntry e;
+            e.text = m_in.text(kNameChars);
+            e.page = int(m_in.count(kMaxPages));
+            e.y = m_in.coordinate();
+            hold(kStringCost + e.text.size() * 2);
+            doc.outline.push_back(std::move(e));
+        }
+
+        const quint64 pages = m_in.count(kMaxPages);
+        for (quint64 i = 0; i < pages && m_in.ok(); ++i) parts.pages << m_in.bytes(quint64(kBytes));
+        require(m_in.atEnd());
+        // Every page is made whole once to check it; all of them together may
+        // not take longer than a file that size uncompressed would.
+        std::optional<PageStore> store = PageStore::fromParts(
+            std::move(parts), std::min(kMaxPlainBytes, kMaxExpansion * m_fileBytes));
+        require(store.has_value());
+        doc.pages = std::move(*store);
+        for (const OutlineEntry& e : doc.outline) require(size_t(e.page) < doc.pages.size());
+        return doc;
+    }
+
+private:
+    void require(bool ok) {
+        if (!ok || !m_in.ok()) throw damaged(m_path);
+    }
+    void hold(qint64 bytes) {
+        m_held += bytes;
+        require(m_held <= m_mostHeld);
+    }
+
+    ByteReader m_in;
+    const QString& m_path;
+    const qint64 m_fileBytes;
+    const qint64 m_mostHeld;
+    qint64 m_held = 0;
+};
+
 }  // namespace
 
 void savePrepared(const Document& doc, const QString& path) {
+    const PageStore::Parts parts = doc.pages.parts();
     QByteArray body;
-    {
-        QDataStream out(&body, QIODevice::WriteOnly);
-        out.setVersion(kStreamVersion);
-        Writer(out).document(doc);
+    ByteWriter out(body);
+    out.text(doc.title);
+    out.count(quint64(parts.pictures.size()));
+    for (const QByteArray& p : parts.pictures) out.bytes(p);
+    out.count(quint64(parts.styles.size()));
+    for (const QByteArray& s : parts.styles) out.bytes(s);
+    out.bytes(parts.model);
+    out.count(doc.outline.size());
+    for (const OutlineEntry& e : doc.outline) {
+        out.text(e.text);
+        out.count(quint64(e.page));
+        out.f64(e.y);
     }
-    body = qCompress(body, 6);
+    out.count(quint64(parts.pages.size()));
+    for (const QByteArray& p : parts.pages) out.bytes(p);
 
     QSaveFile file(path);
     const Error cannot(QStringLiteral("No se puede escribir el archivo %1").arg(shown(path)));
     if (!file.open(QIODevice::WriteOnly)) throw cannot;
-    QDataStream out(&file);
-    out.setVersion(kStreamVersion);
-    out.writeRawData(kMagic.constData(), int(kMagic.size()));
-    out << kPreparedVersion << quint64(body.size());
+    QDataStream head(&file);
+    head.setVersion(kStreamVersion);
+    head.writeRawData(kMagic.constData(), int(kMagic.size()));
+    head << kPreparedVersion << quint64(body.size());
     const QByteArray hash = QCryptographicHash::hash(body, QCryptographicHash::Sha256);
-    out.writeRawData(hash.constData(), int(hash.size()));
-    out.writeRawData(body.constData(), int(body.size()));
-    if (out.status() != QDataStream::Ok || !file.commit()) throw cannot;
+    head.writeRawData(hash.constData(), int(hash.size()));
+    if (head.status() != QDataStream::Ok || file.write(body) != body.size() || !file.commit())
+        throw cannot;
 }
 
 Document loadPrepared(const QString& path) {
@@ -483,9 +516,17 @@ Document loadPrepared(const QString& path) {
         throw damaged(path);
     const qint64 bodyAt = kMagic.size() + 4 + 8 + kHashSize;
     if (size != quint64(file.size() - bodyAt)) throw damaged(path);
+
+    if (version >= 2) {
+        const QByteArray body = file.read(qint64(size));
+        if (body.size() != qint64(size) ||
+            QCryptographicHash::hash(body, QCryptographicHash::Sha256) != hash)
+            throw damaged(path);
+        return ModelReader(body, path, file.size()).document();
+    }
+
     QCryptographicHash sum(QCryptographicHash::Sha256);
     if (!sum.addData(&file) || sum.result() != hash || !file.seek(bodyAt)) throw damaged(path);
-
     Inflater plain(file, qint64(size));
     if (!plain.start()) throw damaged(path);
     QDataStream in(&plain);

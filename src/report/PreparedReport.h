@@ -11,8 +11,9 @@ namespace Report {
 
 // The file name's suffix, without the dot.
 inline constexpr char kPreparedSuffix[] = "tvi";
-// The current version of the format; a file of a later one is refused.
-inline constexpr quint32 kPreparedVersion = 1;
+// The current version of the format; a file of a later one is refused, one
+// of an earlier one opens as it was saved.
+inline constexpr quint32 kPreparedVersion = 2;
 
 // Writes the document; the file is replaced whole or not at all. Throws
 // Error naming the file when it cannot be written.

@@ -51,13 +51,13 @@ std::function<void(const Report::Document&)> g_whileShown;
 QList<Report::Document> g_recorded;
 }  // namespace
 
-void show(const Report::Document& doc, QWidget* parent) {
+void show(Report::Document doc, QWidget* parent) {
     if (g_recording) {
-        g_recorded.append(doc);
-        if (g_whileShown) g_whileShown(doc);
+        g_recorded.append(std::move(doc));
+        if (g_whileShown) g_whileShown(g_recorded.back());
         return;
     }
-    Report::PreviewWindow window(doc, parent ? parent : QApplication::activeWindow());
+    Report::PreviewWindow window(std::move(doc), parent ? parent : QApplication::activeWindow());
     window.exec();
 }
 
@@ -121,7 +121,7 @@ public:
         if (role != Qt::DecorationRole) return {};
         auto it = m_cache.find(index.row());
         if (it == m_cache.end()) {
-            const Page& page = m_doc.pages[size_t(index.row())];
+            const Page page = m_doc.page(size_t(index.row()));
             const double dpi = kWidth * ReportUnits::kPerInch / page.size().width();
             // The same picture when chosen: the list marks the choice
             // around it, not over the page.
@@ -152,12 +152,48 @@ private:
     mutable QHash<int, QIcon> m_cache;
 };
 
-// Marks the found text over the preview's pages: a child of the view's
-// viewport, above the pages, letting the mouse through.
-class MarkOverlay : public QWidget {
+// A page as the preview's printer records it: laid out at the printer's
+// resolution on the page's paper, kept as a picture to be drawn at the scale
+// shown.
+class PagePicture : public QPicture {
 public:
-    MarkOverlay(QWidget* viewport, std::function<QList<QPolygonF>()> marks)
-        : QWidget(viewport), m_marks(std::move(marks)) {
+    PagePicture(const QPageLayout& layout, int resolution)
+        : m_layout(layout), m_resolution(resolution) {}
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return m_layout.fullRectPixels(m_resolution).width();
+            case PdmHeight:
+                return m_layout.fullRectPixels(m_resolution).height();
+            case PdmWidthMM:
+                return qRound(m_layout.fullRect(QPageLayout::Millimeter).width());
+            case PdmHeightMM:
+                return qRound(m_layout.fullRect(QPageLayout::Millimeter).height());
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return m_resolution;
+            default:
+                return QPicture::metric(metric);
+        }
+    }
+
+private:
+    QPageLayout m_layout;
+    int m_resolution;
+};
+
+// Over the preview's pages, a child of the view's viewport that lets the
+// mouse through: the contents of the pages shown (the view itself shows
+// them blank, so that a report of thousands of pages is not drawn whole
+// before it shows), and over them the mark of the found text.
+class PageLayer : public QWidget {
+public:
+    PageLayer(QWidget* viewport, std::function<void(QPainter&)> paint)
+        : QWidget(viewport), m_paint(std::move(paint)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setGeometry(viewport->rect());
@@ -171,24 +207,23 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(230, 110, 0), 2));
-        p.setBrush(QColor(255, 200, 0, 90));
-        for (const QPolygonF& poly : m_marks()) p.drawPolygon(poly);
+        m_paint(p);
     }
 
 private:
-    std::function<QList<QPolygonF>()> m_marks;
+    std::function<void(QPainter&)> m_paint;
 };
 
-PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
-    : QDialog(parent), m_doc(doc), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+PreviewWindow::PreviewWindow(Document doc, QWidget* parent)
+    : QDialog(parent),
+      m_doc(std::move(doc)),
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
     setObjectName(QStringLiteral("PreviewWindow"));
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
 
     m_printer->setFullPage(true);
-    if (!m_doc.pages.empty()) m_printer->setPageLayout(m_doc.pages.front().layout());
+    if (!m_doc.pages.empty()) m_printer->setPageLayout(m_doc.pages.sheet(0).layout());
 
     // Three rows of tools, so that every one shows on a screen 800 pixels
     // wide: the report's (print, files, export), the view's (find, edit,
@@ -375,13 +410,16 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     split->setStretchFactor(1, 1);
     split->setSizes({260, 1000});
 
+    // The view takes every page blank, with its paper: the page layer draws
+    // the pages it shows.
     connect(m_view, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
         runGuarded([&] {
             QPainter painter(printer);
-            paintDocument(m_doc, *printer, painter);
+            turnPages(m_doc, *printer);
         });
     });
     connect(m_view, &QPrintPreviewWidget::previewChanged, this, [this] {
+        m_pageItems.clear();
         updatePageLabel();
         if (m_overlay) m_overlay->follow();
     });
@@ -396,7 +434,10 @@ PreviewWindow::PreviewWindow(const Document& doc, QWidget* parent)
     layout->addWidget(split, 1);
 
     if (QGraphicsView* gv = graphicsView()) {
-        m_overlay = new MarkOverlay(gv->viewport(), [this] { return hitMarks(); });
+        m_overlay = new PageLayer(gv->viewport(), [this](QPainter& p) {
+            drawShownPages(p);
+            drawHitMarks(p);
+        });
         gv->viewport()->installEventFilter(this);
         for (QScrollBar* s : {gv->horizontalScrollBar(), gv->verticalScrollBar()})
             connect(s, &QScrollBar::valueChanged, this, [this] { m_overlay->follow(); });
@@ -444,15 +485,53 @@ void PreviewWindow::documentReplaced() {
 QGraphicsView* PreviewWindow::graphicsView() const { return m_view->findChild<QGraphicsView*>(); }
 
 // The preview's pages in the order shown; the scene holds nothing else.
-QList<QGraphicsItem*> PreviewWindow::pageItems() const {
+// Found again once the view has made its pages anew.
+const QList<QGraphicsItem*>& PreviewWindow::pageItems() const {
     QGraphicsView* gv = graphicsView();
-    if (!gv || !gv->scene()) return {};
-    QList<QGraphicsItem*> items = gv->scene()->items();
-    std::sort(items.begin(), items.end(), [](QGraphicsItem* a, QGraphicsItem* b) {
+    if (!m_pageItems.isEmpty() || !gv || !gv->scene()) return m_pageItems;
+    m_pageItems = gv->scene()->items();
+    std::sort(m_pageItems.begin(), m_pageItems.end(), [](QGraphicsItem* a, QGraphicsItem* b) {
         return a->pos().y() != b->pos().y() ? a->pos().y() < b->pos().y()
                                             : a->pos().x() < b->pos().x();
     });
-    return items;
+    m_pageOf.clear();
+    for (int i = 0; i < m_pageItems.size(); ++i) m_pageOf.insert(m_pageItems[i], i);
+    return m_pageItems;
+}
+
+const QPicture& PreviewWindow::pagePicture(int page) const {
+    if (const QPicture* known = m_pictures.object(page)) return *known;
+    // Recorded as the printer records a page in preview (paintDocument).
+    auto* picture =
+        new PagePicture(m_doc.pages.sheet(size_t(page)).layout(), m_printer->resolution());
+    {
+        QPainter painter(picture);
+        paintPage(painter, m_doc.page(size_t(page)));
+    }
+    m_pictures.insert(page, picture);
+    return *picture;
+}
+
+// The pages in the view, drawn as the view draws a page's picture: on the
+// page's paper, at the view's scale.
+void PreviewWindow::drawShownPages(QPainter& painter) const {
+    QGraphicsView* gv = graphicsView();
+    if (!gv) return;
+    pageItems();
+    const QPageLayout layout = m_printer->pageLayout();
+    const QRectF paper(QPointF(0, 0), layout.fullRectPixels(m_printer->resolution()).size());
+    const QPoint area = layout.paintRectPixels(m_printer->resolution()).topLeft();
+    for (QGraphicsItem* item : gv->items(gv->viewport()->rect())) {
+        const int page = m_pageOf.value(item, -1);
+        if (page < 0 || page >= pageCount()) continue;
+        painter.save();
+        painter.setRenderHints(QPainter::RenderHints::fromInt(~0), false);
+        painter.setRenderHints(gv->renderHints());
+        painter.setTransform(item->deviceTransform(gv->viewportTransform()));
+        painter.setClipRect(paper);
+        painter.drawPicture(area, pagePicture(page));
+        painter.restore();
+    }
 }
 
 // The preview draws a page in its printer's pixels from the page item's
@@ -462,7 +541,7 @@ double PreviewWindow::deviceScale() const {
 }
 
 QPointF PreviewWindow::toScene(int page, const QPointF& at) const {
-    const QList<QGraphicsItem*> items = pageItems();
+    const QList<QGraphicsItem*>& items = pageItems();
     if (page < 0 || page >= items.size()) return {};
     return items[page]->pos() + at * deviceScale();
 }
@@ -500,7 +579,7 @@ void PreviewWindow::printWithDialog() {
     if (m_chosenLayout)
         printer.setPageLayout(*m_chosenLayout);
     else if (!m_doc.pages.empty())
-        printer.setPageLayout(m_doc.pages.front().layout());
+        printer.setPageLayout(m_doc.pages.sheet(0).layout());
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, std::max(1, pageCount()));
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage);
@@ -516,7 +595,7 @@ void PreviewWindow::pageSetup() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(m_chosenLayout        ? *m_chosenLayout
                           : m_doc.pages.empty() ? QPageLayout()
-                                                : m_doc.pages.front().layout());
+                                                : m_doc.pages.sheet(0).layout());
     QPageSetupDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
     m_chosenLayout = printer.pageLayout();
@@ -529,8 +608,10 @@ void PreviewWindow::saveTo(const QString& path) { savePrepared(m_doc, path); }
 void PreviewWindow::loadFrom(const QString& path) {
     Document loaded = loadPrepared(path);  // throws before anything changes
     m_doc = std::move(loaded);
+    m_pictures.clear();
     m_chosenLayout.reset();
-    if (!m_doc.pages.empty()) m_printer->setPageLayout(m_doc.pages.front().layout());
+    if (!m_doc.pages.empty()) m_printer->setPageLayout(m_doc.pages.sheet(0).layout());
+    m_pageItems.clear();
     m_view->updatePreview();
     documentReplaced();
     showPlace(0);
@@ -703,13 +784,21 @@ void PreviewWindow::updateFindStatus() {
             QStringLiteral("Coincidencia %1 de %2").arg(m_hit + 1).arg(m_hits.size()));
 }
 
+void PreviewWindow::drawHitMarks(QPainter& painter) const {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(230, 110, 0), 2));
+    painter.setBrush(QColor(255, 200, 0, 90));
+    for (const QPolygonF& poly : hitMarks()) painter.drawPolygon(poly);
+}
+
 // The current hit's characters, in viewport coordinates.
 QList<QPolygonF> PreviewWindow::hitMarks() const {
     QList<QPolygonF> out;
     QGraphicsView* gv = graphicsView();
     if (!gv || m_hit < 0 || m_hit >= int(m_hits.size())) return out;
     const TextHit& h = m_hits[size_t(m_hit)];
-    const auto* box = std::get_if<TextBox>(&m_doc.pages[size_t(h.page)].items[size_t(h.item)]);
+    const Page page = m_doc.page(size_t(h.page));
+    const auto* box = std::get_if<TextBox>(&page.items[size_t(h.item)]);
     if (!box) return out;
     QList<QRectF> rects = textRangeRects(*box, h.start, h.length);
     if (rects.isEmpty()) rects << box->rect;
@@ -727,10 +816,12 @@ std::optional<std::pair<int, int>> PreviewWindow::textItemAt(const QPoint& viewp
     QGraphicsView* gv = graphicsView();
     if (!gv) return std::nullopt;
     const QPointF scene = gv->mapToScene(viewportPos);
-    const QList<QGraphicsItem*> items = pageItems();
+    const QList<QGraphicsItem*>& items = pageItems();
     for (int p = 0; p < items.size() && p < pageCount(); ++p) {
+        // Only the page shown there is made whole.
+        if (!items[p]->sceneBoundingRect().contains(scene)) continue;
         const QPointF at = (scene - items[p]->pos()) / deviceScale();
-        const Page& page = m_doc.pages[size_t(p)];
+        const Page page = m_doc.page(size_t(p));
         if (!QRectF(QPointF(0, 0), page.size()).contains(at)) continue;
         // The topmost text there: the last drawn.
         for (int i = int(page.items.size()) - 1; i >= 0; --i)
@@ -744,12 +835,15 @@ std::optional<std::pair<int, int>> PreviewWindow::textItemAt(const QPoint& viewp
 
 void PreviewWindow::setItemText(int page, int item, const QString& text) {
     if (page < 0 || page >= pageCount()) return;
-    auto& items = m_doc.pages[size_t(page)].items;
-    if (item < 0 || item >= int(items.size())) return;
-    auto* box = std::get_if<TextBox>(&items[size_t(item)]);
+    Page changed = m_doc.page(size_t(page));
+    if (item < 0 || item >= int(changed.items.size())) return;
+    auto* box = std::get_if<TextBox>(&changed.items[size_t(item)]);
     if (!box || box->text == text) return;
     box->text = text;
+    m_doc.pages.replace(size_t(page), changed);
+    m_pictures.remove(page);
     const int shown = currentPage();
+    m_pageItems.clear();
     m_view->updatePreview();
     m_view->setCurrentPage(shown);
     m_thumbModel->pageChanged(page);
@@ -759,8 +853,8 @@ void PreviewWindow::setItemText(int page, int item, const QString& text) {
 bool PreviewWindow::editAt(const QPoint& viewportPos) {
     const auto where = textItemAt(viewportPos);
     if (!where) return false;
-    const auto& box =
-        std::get<TextBox>(m_doc.pages[size_t(where->first)].items[size_t(where->second)]);
+    const Page page = m_doc.page(size_t(where->first));
+    const auto& box = std::get<TextBox>(page.items[size_t(where->second)]);
 
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("editTextDialog"));

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCache>
 #include <QDialog>
+#include <QHash>
 #include <QList>
+#include <QPicture>
 #include <QPrinter>
 #include <functional>
 #include <memory>
@@ -16,6 +19,7 @@ class QGraphicsItem;
 class QGraphicsView;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QListView;
 class QPrintPreviewWidget;
 class QSplitter;
@@ -27,7 +31,9 @@ class QTreeWidget;
 namespace ReportPreview {
 
 // Shows the document in the modal preview; returns when the user closes it.
-void show(const Report::Document& doc, QWidget* parent = nullptr);
+// The document moves into the preview: a whole school's report is not held
+// twice.
+void show(Report::Document doc, QWidget* parent = nullptr);
 
 // --- recording seam for tests ---
 // While recording, show() keeps the document and calls `whileShown` (if
@@ -42,7 +48,7 @@ QList<Report::Document> takeRecorded();
 namespace Report {
 
 class ThumbnailModel;
-class MarkOverlay;
+class PageLayer;
 
 // The preview window: opens at 100 %, prints (default printer or the print
 // dialog), sets up the page, zooms, moves between pages; saves the prepared
@@ -55,7 +61,7 @@ class PreviewWindow : public QDialog {
 public:
     enum class ExportFormat { Pdf, Png, Jpeg, Bmp };
 
-    explicit PreviewWindow(const Document& doc, QWidget* parent = nullptr);
+    explicit PreviewWindow(Document doc, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
     // The prepared report as shown, with the user's edits.
@@ -117,13 +123,23 @@ private:
     void refreshHits();
     void showHit();
     void updateFindStatus();
-    QList<QGraphicsItem*> pageItems() const;
+    const QList<QGraphicsItem*>& pageItems() const;
     double deviceScale() const;
     QPointF toScene(int page, const QPointF& at) const;
     QList<QPolygonF> hitMarks() const;
+    void drawShownPages(QPainter& painter) const;
+    void drawHitMarks(QPainter& painter) const;
+    // The page recorded for the view (see PageLayer), kept for the pages
+    // last shown.
+    const QPicture& pagePicture(int page) const;
 
     Document m_doc;
-    std::unique_ptr<QPrinter> m_printer;        // the preview's own, full-page
+    std::unique_ptr<QPrinter> m_printer;  // the preview's own, full-page
+    // The view's page items in the order of the pages, as the view last
+    // made them; empty when not known.
+    mutable QList<QGraphicsItem*> m_pageItems;
+    mutable QHash<QGraphicsItem*, int> m_pageOf;
+    mutable QCache<int, QPicture> m_pictures{8};
     std::optional<QPageLayout> m_chosenLayout;  // from the page set-up
     QPrintPreviewWidget* m_view = nullptr;
     QLabel* m_pageLabel = nullptr;
@@ -132,7 +148,7 @@ private:
     QTreeWidget* m_outline = nullptr;
     QListView* m_thumbnails = nullptr;
     ThumbnailModel* m_thumbModel = nullptr;
-    MarkOverlay* m_overlay = nullptr;
+    PageLayer* m_overlay = nullptr;
 
     QWidget* m_findBar = nullptr;
     QLineEdit* m_findEdit = nullptr;

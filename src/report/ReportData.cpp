@@ -41,11 +41,21 @@ void emptyTemporal() {
     q->execSql();
 }
 
+namespace {
+QString readTemporal(const QString& orderBy) {
+    return QStringLiteral("select * from temporal order by ") + orderBy;
+}
+}  // namespace
+
 ScratchQuery openTemporal(const QString& orderBy) {
     ScratchQuery q(DMdatos->Qtemporal);
-    q->addSql(QStringLiteral("select * from temporal order by ") + orderBy);
+    q->addSql(readTemporal(orderBy));
     q->open();
     return q;
+}
+
+Report::StatementRows temporalRows(const QString& orderBy) {
+    return Report::StatementRows(*DMdatos->BDID, readTemporal(orderBy));
 }
 
 }  // namespace ReportData

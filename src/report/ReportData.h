@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "data/Dataset.h"
+#include "report/BandLayout.h"
 
 // What the report runs of every subsystem share in the data module: the
 // school's row, its shield, the work table "temporal"; and the date sentence
@@ -37,5 +38,9 @@ void emptyTemporal();
 // `orderBy` (fields of the table; "rowid" is the order the rows were written
 // in).
 ScratchQuery openTemporal(const QString& orderBy);
+
+// The same rows in the same order, read one at a time as a report lays them
+// out: for the reports of a whole school whose rows nothing else reads.
+Report::StatementRows temporalRows(const QString& orderBy);
 
 }  // namespace ReportData

@@ -138,10 +138,15 @@ void RzButton1Click(TFrmalumnos& form) {
     Transaction fill(*dm->BDID);
     Table* t = dm->TTemporal;
     // Rolled back on an error: the rows in memory go with it.
-    auto forget = qScopeGuard([t] { t->close(); });
+    auto forget = qScopeGuard([t] {
+        t->setWriteOnly(false);
+        t->close();
+    });
     ReportData::emptyTemporal();
     t->close();
     t->open();
+    // The rows are read back for the labels, not through the table.
+    t->setWriteOnly(true);
     for (q->first(); !q->eof(); q->next()) {
         for (int k = 1; k <= 4; ++k) {
             t->insert();
@@ -154,16 +159,17 @@ void RzButton1Click(TFrmalumnos& form) {
     }
     fill.commit();
     forget.dismiss();
+    t->setWriteOnly(false);
+    // Opened again once "temporal" is emptied after the preview: opened now,
+    // it would hold every label's row while nothing reads it.
     t->close();
-    t->open();
     q->close();
 
-    ScratchQuery qt = ReportData::openTemporal(kReadBack);
-    Report::DatasetRows rows(*qt);
+    Report::StatementRows rows = ReportData::temporalRows(kReadBack);
     ReportPreview::show(frxETIQUETA(rows), &form);
 
-    qt.release();
     ReportData::emptyTemporal();
+    t->open();
 }
 
 // ------------------------------------------------------------------ list
@@ -238,10 +244,15 @@ void BtnListadoClick(TFrmalumnos& form) {
     Transaction fill(*dm->BDID);
     Table* t = dm->TTemporal;
     // Rolled back on an error: the rows in memory go with it.
-    auto forget = qScopeGuard([t] { t->close(); });
+    auto forget = qScopeGuard([t] {
+        t->setWriteOnly(false);
+        t->close();
+    });
     ReportData::emptyTemporal();
     t->close();
     t->open();
+    // The rows are read back for the list, not through the table.
+    t->setWriteOnly(true);
 
     ScratchQuery groups(dm->Qayu);
     groups->addSql(QStringLiteral("Select distinct curso, grupo from alumnos"));
@@ -273,10 +284,10 @@ void BtnListadoClick(TFrmalumnos& form) {
     }
     fill.commit();
     forget.dismiss();
+    t->setWriteOnly(false);
     t->close();
 
-    ScratchQuery qt = ReportData::openTemporal(kReadBack);
-    Report::DatasetRows rows(*qt);
+    Report::StatementRows rows = ReportData::temporalRows(kReadBack);
     ReportPreview::show(frxlistado(rows), &form);
     // The list's rows stay in "temporal" until the next run empties it.
 }

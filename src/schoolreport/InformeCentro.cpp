@@ -596,10 +596,10 @@ void TFrmInformeCentro::BtnInfocentroClick() {
         const QByteArray blason = ReportData::shield();
         Report::DatasetRows centroRows(*centro);
         Report::DatasetRows grupoRows(*grupos);
-        const Report::Document doc = InformeCentro::FrxCentro6(
+        Report::Document doc = InformeCentro::FrxCentro6(
             centroRows, grupoRows, blason,
             [this](const QString& name, QVariant& value) { FrxCentro6GetValue(name, value); });
-        ReportPreview::show(doc, this);
+        ReportPreview::show(std::move(doc), this);
     } catch (...) {
         escudo->close();
         throw;

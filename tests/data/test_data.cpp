@@ -191,6 +191,7 @@ private slots:
     void detailFollowsItsMaster();
     void transactionLeavesNothingHalfWritten();
     void locateIsExactAndCaseSensitive();
+    void writeOnlyTableWritesWithoutKeeping();
     void memTableIndexOrdersRows();
     void compactKeepsData();
     void compactionKeepsEverythingTheFileHolds();
@@ -971,6 +972,41 @@ void TestData::locateIsExactAndCaseSensitive() {
     QVERIFY(!t->locate("numero", "a"));
     QCOMPARE(t->integer("norden"), 2);
     QVERIFY(t->locate(QStringList{"numero", "norden"}, QVariantList{"a1", 1}));
+}
+
+// A work table filled write-only stores every row posted, as another
+// program reads them, and keeps none in memory; switched back, it keeps
+// them again.
+void TestData::writeOnlyTableWritesWithoutKeeping() {
+    TestEnv env;
+    Table t(DMdatos->BDID, "temporal");
+    t.open();
+    t.setWriteOnly(true);
+    QSignalSpy moved(&t, &Dataset::currentChanged);
+    for (const char* numero : {"1", "2", "3"}) {
+        t.insert();
+        t.setValue("numero", numero);
+        t.setValue("Orden", 7);
+        t.post();
+        QCOMPARE(t.state(), Dataset::State::Browse);
+    }
+    QCOMPARE(moved.size(), 3);
+    QCOMPARE(inFile(env.databasePath(), env.key(),
+                    "SELECT numero || '/' || Orden FROM temporal ORDER BY rowid"),
+             QStringList({"1/7", "2/7", "3/7"}));
+    QVERIFY(t.isEmpty() && t.eof());
+    QCOMPARE(t.recNo(), 0);
+    QCOMPARE(t.text("numero"), QString());
+
+    t.setWriteOnly(false);
+    t.insert();
+    t.setValue("numero", "4");
+    t.post();
+    QCOMPARE(t.recordCount(), 1);
+    QCOMPARE(t.text("numero"), "4");
+    t.close();
+    t.open();
+    QCOMPARE(t.recordCount(), 4);
 }
 
 void TestData::memTableIndexOrdersRows() {

@@ -265,7 +265,7 @@ void TestActa6::groupRecord() {
                  (QStringList{QString::number(i + 1), "", "", "", "", "", "", "", "", "", ""}));
 
     // The counts, on the first page.
-    const Page& first = doc.pages.front();
+    const Page first = doc.page(0);
     const QList<std::pair<QString, QString>> counts{
         {"TH", "3"},     {"TM", "4"},     {"TT", "7"},      {"THNP", "1"},     {"TMNP", "2"},
         {"TTNP", "3"},   {"HRE", "2"},    {"MRE", ""},      {"TRE", "2"},      {"HNPRE", ""},
@@ -291,11 +291,11 @@ void TestActa6::groupRecord() {
     // The title is on the first page only; the column heads on every page.
     QVERIFY(doc.pages.size() >= 2);
     for (size_t i = 0; i < doc.pages.size(); ++i) {
-        QCOMPARE(doc.pages[i].find<Report::TextBox>("Titulo") != nullptr, i == 0);
-        QVERIFY(doc.pages[i].find<Report::TextBox>("Cabecera"));
+        QCOMPARE(doc.page(i).find<Report::TextBox>("Titulo") != nullptr, i == 0);
+        QVERIFY(doc.page(i).find<Report::TextBox>("Cabecera"));
     }
     // The summary after the last row: date and four signature lines.
-    const Page& last = doc.pages.back();
+    const Page last = doc.page(doc.pages.size() - 1);
     QCOMPARE(textOf(last, "fecha"), QStringLiteral("En  Sotoclaro,  a 1  de  mayo  de  2016"));
     int signatures = 0;
     for (const auto* t : last.all<Report::TextBox>())
@@ -369,7 +369,7 @@ void TestActa6::groupSizes() {
                  i < pupils ? QStringLiteral("Apellido%1 Uno, Nombre").arg(999 - pupils + 1 + i)
                             : QString());
     }
-    const Page& first = doc.pages.front();
+    const Page first = doc.page(0);
     QCOMPARE(textOf(first, "TT"), QString::number(pupils));
     QCOMPARE(textOf(first, "TPA"), QString::number(pupils));
     QCOMPARE(textOf(first, "HPA"), QString::number((pupils + 1) / 2));
@@ -414,8 +414,8 @@ void TestActa6::thirdYearMode() {
     QCOMPARE(rows.size(), 30);
     QCOMPARE(rows[0].at(1), QStringLiteral("Sexto Uno, Marta"));
     QCOMPARE(rows[1].at(1), QString());
-    QCOMPARE(textOf(doc.pages.front(), "MAA"), QStringLiteral("1"));
-    QCOMPARE(textOf(doc.pages.front(), "caliFinal"), QStringLiteral("1"));
+    QCOMPARE(textOf(doc.page(0), "MAA"), QStringLiteral("1"));
+    QCOMPARE(textOf(doc.page(0), "caliFinal"), QStringLiteral("1"));
 
     // No 6th-year group B: 30 blank rows, empty counts, positive counts "0".
     doc = runRecord(request({}, "B", "3"));
@@ -426,10 +426,10 @@ void TestActa6::thirdYearMode() {
         QCOMPARE(rows[i].at(1), QString());
     }
     for (const char* name : {"TH", "TM", "TT", "HRE", "TRE", "TTNP"})
-        QCOMPARE(textOf(doc.pages.front(), name), QString());
+        QCOMPARE(textOf(doc.page(0), name), QString());
     for (const char* name : {"caliCL", "caliCM", "caliCCT", "caliFinal"})
-        QCOMPARE(textOf(doc.pages.front(), name), QStringLiteral("0"));
-    QCOMPARE(textOf(doc.pages.front(), "Grupo"), QStringLiteral("Grupo: B"));
+        QCOMPARE(textOf(doc.page(0), name), QStringLiteral("0"));
+    QCOMPARE(textOf(doc.page(0), "Grupo"), QStringLiteral("Grupo: B"));
 }
 
 // The second run does not see the first run's rows.
@@ -441,7 +441,7 @@ void TestActa6::pressedTwice() {
     const Document two = runRecord(request({}, "6A"));
     QCOMPARE(one.pages.size(), two.pages.size());
     for (size_t i = 0; i < one.pages.size(); ++i)
-        QCOMPARE(one.pages[i].texts(), two.pages[i].texts());
+        QCOMPARE(one.page(i).texts(), two.page(i).texts());
     QCOMPARE(temporalRows(), 30);
 }
 

@@ -773,9 +773,9 @@ void TestCali00::reportButtonsAskForWhatTheListShows() {
     QList<Report::Document> docs = ReportPreview::takeRecorded();
     QCOMPARE(docs.size(), 1);
     QCOMPARE(docs.first().pages.size(), size_t(2));
-    QCOMPARE(PageText::textOf(docs.first().pages[0], "cie"), QStringLiteral("CIE600001"));
-    QCOMPARE(PageText::textOf(docs.first().pages[1], "cie"), QStringLiteral("CIE600003"));
-    QVERIFY(PageText::textOf(docs.first().pages[0], "fecha").endsWith("a 20  de  mayo  de  2016"));
+    QCOMPARE(PageText::textOf(docs.first().page(0), "cie"), QStringLiteral("CIE600001"));
+    QCOMPARE(PageText::textOf(docs.first().page(1), "cie"), QStringLiteral("CIE600003"));
+    QVERIFY(PageText::textOf(docs.first().page(0), "fecha").endsWith("a 20  de  mayo  de  2016"));
     QCOMPARE(enabledWhileWriting, (QList<bool>{false, false, false}));
     QVERIFY(!f->busy());
     QVERIFY(f->RzGroupBox1->isEnabled() && f->Galu->isEnabled() && f->BtnSalir->isEnabled());
@@ -789,7 +789,7 @@ void TestCali00::reportButtonsAskForWhatTheListShows() {
     f->BtnActa->click();
     docs = ReportPreview::takeRecorded();
     QCOMPARE(docs.size(), 1);
-    QCOMPARE(PageText::textOf(docs.first().pages[0], "Grupo"), QStringLiteral("Grupo: 6B"));
+    QCOMPARE(PageText::textOf(docs.first().page(0), "Grupo"), QStringLiteral("Grupo: 6B"));
     ReportPreview::setRecording(false);
 }
 

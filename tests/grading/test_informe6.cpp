@@ -202,7 +202,7 @@ void TestInforme6::threePupilsThreePages() {
     const QStringList fields{"CL", "CLC", "CLE", "CM", "CCT", "CALI"};
     const QStringList bars{"s1", "S2", "s3", "s4", "s5", "S6"};
     for (int i = 0; i < 3; ++i) {
-        const Page& p = doc.pages[size_t(i)];
+        const Page p = doc.page(size_t(i));
         const Expected& e = expected[i];
         QCOMPARE(textOf(p, "alumno"), e.alumno);
         QCOMPARE(textOf(p, "cie"), e.cie);
@@ -233,9 +233,10 @@ void TestInforme6::threePupilsThreePages() {
         QCOMPARE(shield->rect.size(), QSizeF(170, 76));
     }
     // A full bar reaches the scale's right end.
-    const auto* full = doc.pages[1].find<Report::Rect>("S6");
+    const Page second = doc.page(1);
+    const auto* full = second.find<Report::Rect>("S6");
     QVERIFY(qAbs(full->rect.right() -
-                 (doc.pages[1].find<Report::Rect>("s1")->rect.left() + 10 * 37.792854)) < 1e-9);
+                 (second.find<Report::Rect>("s1")->rect.left() + 10 * 37.792854)) < 1e-9);
     // The report values stay with the asker until the next report.
     QCOMPARE(values.provincia, QStringLiteral("Valdemora"));
 }
@@ -249,7 +250,7 @@ void TestInforme6::pupilWithoutPoints() {
     const QList<Document> docs = run(request({0}, QStringLiteral("6B")));
     QCOMPARE(docs.size(), 1);
     QCOMPARE(docs.first().pages.size(), size_t(1));
-    const Page& p = docs.first().pages.front();
+    const Page p = docs.first().page(0);
     QCOMPARE(textOf(p, "alumno"), QStringLiteral("Dario Gil Luna"));
     for (const char* field : {"CL", "CLC", "CLE", "CM", "CCT", "CALI"})
         QCOMPARE(textOf(p, field), QStringLiteral("---"));
@@ -310,7 +311,7 @@ void TestInforme6::secondRunStartsEmpty() {
     QCOMPARE(docs.size(), 2);
     QCOMPARE(docs[0].pages.size(), size_t(2));
     QCOMPARE(docs[1].pages.size(), size_t(1));
-    QCOMPARE(textOf(docs[1].pages.front(), "alumno"), QStringLiteral("Elia Nieto "));
+    QCOMPARE(textOf(docs[1].page(0), "alumno"), QStringLiteral("Elia Nieto "));
 }
 
 // A realistic report written to PDF (into the folder TOLVANER_SHOTS names,

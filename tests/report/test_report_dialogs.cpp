@@ -122,7 +122,9 @@ private slots:
         QFETCH(QStringList, spanish);
         const QDir documents(home.filePath("Documents"));
         QVERIFY(documents.mkpath("Informes"));
-        Document doc{QStringLiteral("Informe"), {Page()}, {}};
+        Document doc;
+        doc.title = QStringLiteral("Informe");
+        doc.pages.append(Page());
         savePrepared(doc, documents.filePath("informe.tvi"));
         exportPdf(doc, documents.filePath("acta.pdf"));
 

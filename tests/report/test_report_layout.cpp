@@ -1,9 +1,13 @@
 #include <QTest>
 
+#include "data/Database.h"
 #include "data/Dataset.h"
+#include "data/Datos.h"
+#include "platform/Error.h"
 #include "report/BandLayout.h"
 #include "report/NamedValues.h"
 #include "report/Preview.h"
+#include "support/TestEnv.h"
 
 using namespace Report;
 using ReportUnits::mm;
@@ -29,9 +33,11 @@ struct Spot {
 };
 QHash<QString, Spot> spots(const Document& doc) {
     QHash<QString, Spot> out;
-    for (int p = 0; p < int(doc.pages.size()); ++p)
-        for (const TextBox* t : doc.pages[p].all<TextBox>())
+    for (int p = 0; p < int(doc.pages.size()); ++p) {
+        const Page page = doc.page(p);
+        for (const TextBox* t : page.all<TextBox>())
             if (!out.contains(t->text)) out.insert(t->text, {p, t->rect.top(), t->rect.left()});
+    }
     return out;
 }
 
@@ -90,7 +96,7 @@ private slots:
             QCOMPARE(at[h].page, p);
             QCOMPARE(at[f].page, p);
             QCOMPARE(at[f].top, kPageHeight - mm(10) - 30);
-            QCOMPARE(countOnPage(doc.pages[p], "TITLE"), p == 0 ? 1 : 0);
+            QCOMPARE(countOnPage(doc.page(p), "TITLE"), p == 0 ? 1 : 0);
         }
         // The left margin applies to every band.
         QCOMPARE(at["row 3"].left, mm(10));
@@ -124,8 +130,8 @@ private slots:
         };
         const Document doc = layout({d});
         QCOMPARE(int(doc.pages.size()), 2);
-        QCOMPARE(countOnPage(doc.pages[0], "label"), 16);  // eight rows of two
-        QCOMPARE(countOnPage(doc.pages[1], "label"), 4);
+        QCOMPARE(countOnPage(doc.page(0), "label"), 16);  // eight rows of two
+        QCOMPARE(countOnPage(doc.page(1), "label"), 4);
         const auto at = spots(doc);
         QCOMPARE(at["label 1"].left, 0.0);
         QCOMPARE(at["label 2"].left, mm(105));
@@ -156,8 +162,8 @@ private slots:
         };
         const Document doc = layout({d});
         QCOMPARE(int(doc.pages.size()), 2);
-        QCOMPARE(doc.pages[0].texts(), QStringList({"GRUPO A", "A1", "A2", "A3"}));
-        QCOMPARE(doc.pages[1].texts(), QStringList({"GRUPO B", "B1", "B2"}));
+        QCOMPARE(doc.page(0).texts(), QStringList({"GRUPO A", "A1", "A2", "A3"}));
+        QCOMPARE(doc.page(1).texts(), QStringList({"GRUPO B", "B1", "B2"}));
     }
 
     void childFollowsEachRow() {
@@ -175,8 +181,8 @@ private slots:
         const Document doc = layout({d});
         QCOMPARE(int(doc.pages.size()), 3);  // one pupil per page
         for (int p = 0; p < 3; ++p)
-            QCOMPARE(doc.pages[p].texts(), QStringList({QStringLiteral("pupil %1").arg(p + 1),
-                                                        QStringLiteral("sign %1").arg(p + 1)}));
+            QCOMPARE(doc.page(p).texts(), QStringList({QStringLiteral("pupil %1").arg(p + 1),
+                                                       QStringLiteral("sign %1").arg(p + 1)}));
         QCOMPARE(spots(doc)["sign 2"].top, kTop + 600);
     }
 
@@ -189,9 +195,9 @@ private slots:
         const Document doc = layout({first, second}, "Informe");
         QCOMPARE(doc.title, QStringLiteral("Informe"));
         QCOMPARE(int(doc.pages.size()), 2);
-        QCOMPARE(doc.pages[1].orientation, QPageLayout::Landscape);
-        QVERIFY(doc.pages[1].size().width() > doc.pages[1].size().height());
-        QCOMPARE(doc.pages[1].layout().orientation(), QPageLayout::Landscape);
+        QCOMPARE(doc.page(1).orientation, QPageLayout::Landscape);
+        QVERIFY(doc.page(1).size().width() > doc.page(1).size().height());
+        QCOMPARE(doc.page(1).layout().orientation(), QPageLayout::Landscape);
     }
 
     void bandTallerThanAPageEndsTheLayout() {
@@ -212,7 +218,7 @@ private slots:
             b.text({0, 0, 100, 20}, "row " + rows.text("n"));
         };
         const Document doc = layout({d});
-        QCOMPARE(doc.pages[0].texts(), QStringList({"row 1", "row 3"}));
+        QCOMPARE(doc.page(0).texts(), QStringList({"row 1", "row 3"}));
         QCOMPARE(spots(doc)["row 3"].top, kTop + 100);
     }
 
@@ -233,8 +239,64 @@ private slots:
             first.frame = Frame::all();  // still the first box after adding another
         };
         const Document doc = layout({d});
-        QCOMPARE(doc.pages[0].texts(), QStringList({"Ana", "6,3", "Luis", "---"}));
-        QCOMPARE(doc.pages[0].all<TextBox>()[0]->frame.sides, unsigned(AllSides));
+        QCOMPARE(doc.page(0).texts(), QStringList({"Ana", "6,3", "Luis", "---"}));
+        QCOMPARE(doc.page(0).all<TextBox>()[0]->frame.sides, unsigned(AllSides));
+    }
+
+    // Rows read from the engine one at a time lay out as the same rows of a
+    // query read whole: texts, numbers (with the comma), Nulls, names in any
+    // case; at the end the last row's values stay; and once read to the end
+    // the statement lets the file go, so that another program can write.
+    void masterDataOverAStatement() {
+        TestEnv env;
+        Database* db = DMdatos->BDID;
+        db->exec(
+            "INSERT INTO temporal (Orden, norden, alumno, cie) VALUES "
+            "(2, 7, 'Íñigo Peña', 'C2'), (1, NULL, '', NULL), (3, 0, 'Zoe', 'C3')");
+        const QString sql = "SELECT *, Orden / 2.0 AS media FROM temporal ORDER BY Orden, rowid";
+        const auto texts = [](RowSource& rows) {
+            PageDesign d;
+            d.rows = &rows;
+            d.masterData = [&](Band& b) {
+                for (const char* field : {"ALUMNO", "norden", "Cie", "media", "control"})
+                    b.text({0, 0, 100, 20}, rows.text(field));
+            };
+            QStringList out = layout({d}).page(0).texts();
+            out << rows.text("alumno");  // at the end
+            return out;
+        };
+        Query q(db);
+        q.setSql(sql);
+        q.open();
+        DatasetRows whole(q);
+        StatementRows rows(*db, sql);
+        const QStringList expected{"",  "", "",    "0,5", "",   "Íñigo Peña", "7", "C2",
+                                   "1", "", "Zoe", "0",   "C3", "1,5",        "",  "Zoe"};
+        QCOMPARE(texts(whole), expected);
+        QCOMPARE(texts(rows), expected);
+        QVERIFY_THROWS_EXCEPTION(Error, rows.text("nadie"));
+
+        Database other;
+        other.setPath(env.databasePath());
+        other.setKey(env.key());
+        other.setBusyTimeout(20);
+        other.connect();
+        const auto otherWrites = [&other] {
+            try {
+                other.exec("INSERT INTO temporal (Orden) VALUES (9)");
+                return true;
+            } catch (const Error&) {
+                return false;
+            }
+        };
+        rows.first();
+        QCOMPARE(rows.text("Orden"), "1");
+        QVERIFY(!otherWrites());  // the rows being read hold the file
+        while (!rows.eof()) rows.next();
+        QVERIFY(otherWrites());
+        rows.first();
+        QCOMPARE(rows.text("alumno"), "");
+        QCOMPARE(rows.text("Orden"), "1");
     }
 
     void namedValues_data() {
@@ -283,8 +345,9 @@ private slots:
         });
         Document doc;
         doc.title = "uno";
-        doc.pages.resize(2);
-        ReportPreview::show(doc);
+        doc.pages.append(Page());
+        doc.pages.append(Page());
+        ReportPreview::show(std::move(doc));
         const auto shown = ReportPreview::takeRecorded();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(int(shown[0].pages.size()), 2);

@@ -94,7 +94,7 @@ private slots:
 
     void pdfToAnUnwritablePathIsAnError() {
         Document doc;
-        doc.pages.resize(1);
+        doc.pages.append(Page());
         QVERIFY_THROWS_EXCEPTION(Error, exportPdf(doc, "/nonexistent-folder/x/informe.pdf"));
     }
 

@@ -31,6 +31,7 @@
 #include "platform/Error.h"
 #include "platform/Guard.h"
 #include "report/BandLayout.h"
+#include "report/Bytes.h"
 #include "report/PagePainter.h"
 #include "report/PreparedReport.h"
 #include "report/Preview.h"
@@ -108,12 +109,12 @@ QByteArray patched(QByteArray bytes, int offset, const QByteArray& with) {
 // ------------------------------------------------- hostile prepared reports
 // Built here field by field as the file holds them, under a sound checksum.
 
-// A prepared-report file around a body (the length uncompressed, then a
-// zlib stream).
-QByteArray fileOf(const QByteArray& body) {
+// A prepared-report file around a body: of version 1 (the length
+// uncompressed, then a zlib stream), or of another version.
+QByteArray fileOf(const QByteArray& body, quint32 version = 1) {
     QByteArray file = "TOLVANER-INFORME";
     QByteArray number(12, '\0');
-    qToBigEndian<quint32>(kPreparedVersion, number.data());
+    qToBigEndian<quint32>(version, number.data());
     qToBigEndian<quint64>(quint64(body.size()), number.data() + 4);
     return file + number + QCryptographicHash::hash(body, QCryptographicHash::Sha256) + body;
 }
@@ -177,6 +178,52 @@ void textBox(QDataStream& out, const QRectF& rect, const QString& text) {
 
 void line(QDataStream& out, const QPointF& from, const QPointF& to) {
     out << quint8(3) << QString() << from << to << QColor(Qt::black) << 1.0 << quint8(0);
+}
+
+// A body of the current version around the parts of a store, as the
+// program writes one.
+QByteArray bodyOf(const PageStore::Parts& parts, quint64 pageCount = 0) {
+    QByteArray body;
+    ByteWriter out(body);
+    out.text(QStringLiteral("Informe"));
+    out.count(quint64(parts.pictures.size()));
+    for (const QByteArray& p : parts.pictures) out.bytes(p);
+    out.count(quint64(parts.styles.size()));
+    for (const QByteArray& style : parts.styles) out.bytes(style);
+    out.bytes(parts.model);
+    out.count(0);  // no outline
+    out.count(pageCount ? pageCount : quint64(parts.pages.size()));
+    for (const QByteArray& p : parts.pages) out.bytes(p);
+    return body;
+}
+
+// A file of the current version of one page of one text box, its parts
+// changed by `change`.
+QByteArray currentFile(const std::function<void(PageStore::Parts&)>& change,
+                       quint64 pageCount = 0) {
+    Page page;
+    TextBox t;
+    t.name = "Memo1";
+    t.rect = {0, 0, 100, 20};
+    t.text = "x";
+    page.items.push_back(t);
+    PageStore store;
+    store.append(page);
+    PageStore::Parts parts = store.parts();
+    change(parts);
+    return fileOf(bodyOf(parts, pageCount), kPreparedVersion);
+}
+
+// A page's encoding as the store keeps it, not compressed.
+QByteArray plainPage(const std::function<void(ByteWriter&)>& items) {
+    QByteArray plain;
+    ByteWriter out(plain);
+    out.count(quint64(QPageSize::A4));
+    out.f64(210);
+    out.f64(297);
+    out.u8(0);
+    items(out);
+    return QByteArray(1, '\0') + plain;
 }
 
 // A PNG whose header says it is `side` pixels square.
@@ -253,13 +300,13 @@ private slots:
         const QString path = dir.filePath("informe.tvi");
         const QByteArray shield = noisyPng();
         PreviewWindow first(sample(shield));
-        first.setItemText(1, itemIndex(first.document().pages[1], "observa"),
+        first.setItemText(1, itemIndex(first.document().page(1), "observa"),
                           "OBSERVACIONES:\nCorregido antes de imprimir.");
         first.saveTo(path);
 
         Document other;
         other.title = "Otro";
-        other.pages.resize(1);
+        other.pages.append(Page());
         PreviewWindow second(other);
         second.show();
         QVERIFY(QTest::qWaitForWindowExposed(&second));
@@ -270,19 +317,61 @@ private slots:
         QCOMPARE(b.pages.size(), size_t(4));
         QVERIFY(b.pages == a.pages);
         QVERIFY(b.outline == a.outline);
-        QCOMPARE(b.pages[3].orientation, QPageLayout::Landscape);
-        QCOMPARE(std::get<TextBox>(b.pages[1].items[size_t(itemIndex(b.pages[1], "observa"))]).text,
+        QCOMPARE(b.page(3).orientation, QPageLayout::Landscape);
+        QCOMPARE(std::get<TextBox>(b.page(1).items[size_t(itemIndex(b.page(1), "observa"))]).text,
                  "OBSERVACIONES:\nCorregido antes de imprimir.");
         // The window shows what was opened.
         QCOMPARE(second.windowTitle(), "Informe individual");
         QCOMPARE(second.view()->pageCount(), 4);
         QCOMPARE(second.outlineView()->topLevelItemCount(), 4);
         for (size_t i = 0; i < a.pages.size(); ++i)
-            QVERIFY(renderPage(b.pages[i], 48) == renderPage(a.pages[i], 48));
+            QVERIFY(renderPage(b.page(i), 48) == renderPage(a.page(i), 48));
         // The shield heads three pages and is stored once.
         QVERIFY2(
             readFile(path).size() < shield.size() * 3 / 2,
             qPrintable(QStringLiteral("%1 / %2").arg(readFile(path).size()).arg(shield.size())));
+    }
+
+    // A file that the earlier version of the program saved (the sample
+    // report) opens as it was saved, and is saved again in the current
+    // version.
+    void fileOfTheEarlierVersionOpens() {
+        const QString earlier = QStringLiteral(TOLVANER_FIXTURES_DIR "/prepared/sample-v1.tvi");
+        QCOMPARE(readFile(earlier).mid(16, 4), QByteArray("\0\0\0\1", 4));
+        const Document expected = sample();
+        // The shield as a picture: its bytes are those of the PNG writer of
+        // the day.
+        const auto sameAs = [&expected](const Document& doc) {
+            if (doc.title != expected.title || !(doc.outline == expected.outline) ||
+                doc.pages.size() != expected.pages.size())
+                return false;
+            for (size_t i = 0; i < doc.pages.size(); ++i) {
+                Page a = doc.page(i), b = expected.page(i);
+                for (Page* p : {&a, &b})
+                    for (Item& item : p->items)
+                        if (auto* pic = std::get_if<Picture>(&item))
+                            pic->data =
+                                imageBytes(pic->image().convertToFormat(QImage::Format_ARGB32));
+                if (!(a == b)) return false;
+            }
+            return true;
+        };
+
+        Document shown;
+        shown.pages.append(Page());
+        PreviewWindow w(shown);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.loadFrom(earlier);
+        QVERIFY(sameAs(w.document()));
+        QCOMPARE(w.view()->pageCount(), 4);
+        QCOMPARE(w.outlineView()->topLevelItemCount(), 4);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("informe.tvi");
+        w.saveTo(path);
+        QCOMPARE(readFile(path).mid(16, 4), QByteArray("\0\0\0\2", 4));
+        QVERIFY(sameAs(loadPrepared(path)));
     }
 
     // A file that cannot be opened says why in Spanish and leaves the
@@ -322,6 +411,23 @@ private slots:
                                             << "está dañado";
         QTest::newRow("lines holding 350 times their file") << "alike lines"
                                                             << "está dañado";
+        // The same, in the files the program writes now.
+        QTest::newRow("current: nonsense after the pages") << "current trailing"
+                                                           << "está dañado";
+        QTest::newRow("current: 4,294,967,295 pages") << "current page count"
+                                                      << "está dañado";
+        QTest::newRow("current: a page of nonsense") << "current nonsense page"
+                                                     << "está dañado";
+        QTest::newRow("current: 200,000 text boxes on a page") << "current crowded page"
+                                                               << "está dañado";
+        QTest::newRow("current: a box of a style the file lacks") << "current missing style"
+                                                                  << "está dañado";
+        QTest::newRow("current: a text longer than the page") << "current long text"
+                                                              << "está dañado";
+        QTest::newRow("current: a box at no number") << "current not a number"
+                                                     << "está dañado";
+        QTest::newRow("current: pages that make 1000 times their file") << "current expands"
+                                                                        << "está dañado";
         QTest::newRow("missing") << "missing"
                                  << "No se puede leer el archivo";
     }
@@ -402,6 +508,67 @@ private slots:
                                        {600, i % 16 ? 10.0 : double(random.bounded(100000))});
                           }
                       }))));
+        } else if (kind == "current trailing") {
+            writeFile(path, currentFile([](PageStore::Parts&) {}) + "x");
+        } else if (kind == "current page count") {
+            writeFile(path, currentFile([](PageStore::Parts&) {}, 0xffffffffu));
+        } else if (kind == "current nonsense page") {
+            writeFile(path, currentFile([](PageStore::Parts& parts) {
+                          parts.pages[0] = QByteArray("\x01\x20gibberish of a page", 22);
+                      }));
+        } else if (kind == "current crowded page") {
+            writeFile(path, currentFile([](PageStore::Parts& parts) {
+                          parts.pages[0] = plainPage([](ByteWriter& out) {
+                              out.count(200'000);
+                              for (int i = 0; i < 200'000; ++i) {
+                                  out.count(0);
+                                  out.rect({double(i % 700), double(i % 1000), 30, 12});
+                                  out.text("x");
+                              }
+                          });
+                      }));
+        } else if (kind == "current missing style") {
+            writeFile(path, currentFile([](PageStore::Parts& parts) {
+                          parts.pages[0] = plainPage([](ByteWriter& out) {
+                              out.count(1);
+                              out.count(1);  // the file has one style, the 0th
+                              out.rect({0, 0, 100, 20});
+                              out.text("x");
+                          });
+                      }));
+        } else if (kind == "current long text") {
+            writeFile(path, currentFile([](PageStore::Parts& parts) {
+                          parts.pages[0] = plainPage([](ByteWriter& out) {
+                              out.count(1);
+                              out.count(0);
+                              out.rect({0, 0, 100, 20});
+                              out.count(2'000'000'000);
+                              out.u8('x');
+                          });
+                      }));
+        } else if (kind == "current not a number") {
+            writeFile(path, currentFile([](PageStore::Parts& parts) {
+                          parts.pages[0] = plainPage([](ByteWriter& out) {
+                              out.count(1);
+                              out.count(0);
+                              out.rect({0, std::nan(""), 100, 20});
+                              out.text("x");
+                          });
+                      }));
+        } else if (kind == "current expands") {
+            // Alike pages of long texts, each compressed to a few bytes
+            // against the first: a page holds more than a thousand times
+            // what it takes in the file.
+            Document doc;
+            Page page;
+            for (int i = 0; i < 250; ++i) {
+                TextBox t;
+                t.rect = {0, double(i), 600, 4};
+                t.text = QString(4'000, 'x');
+                page.items.push_back(t);
+            }
+            for (int p = 0; p < 60; ++p) doc.pages.append(page);
+            savePrepared(doc, path);
         } else if (kind == "newer") {
             QByteArray version(4, '\0');
             qToBigEndian<quint32>(kPreparedVersion + 1, version.data());
@@ -410,7 +577,8 @@ private slots:
 
         Document shown;
         shown.title = "Acta de evaluación";
-        shown.pages.resize(2);
+        shown.pages.append(Page());
+        shown.pages.append(Page());
         PreviewWindow w(shown);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -456,7 +624,7 @@ private slots:
         for (const TextHit& h : w.hits())
             found << QStringLiteral("%1:%2:%3")
                          .arg(h.page + 1)
-                         .arg(nameOf(w.document().pages[size_t(h.page)].items[size_t(h.item)]))
+                         .arg(nameOf(w.document().page(size_t(h.page)).items[size_t(h.item)]))
                          .arg(h.start);
         QCOMPARE(found, hits);
         QCOMPARE(w.findChild<QLabel*>("findStatus")->text(),
@@ -492,8 +660,8 @@ private slots:
         // The found words are marked where the page shows them, and only
         // while the find bar is open.
         const TextHit& h = w.hits()[1];
-        const auto& box =
-            std::get<TextBox>(w.document().pages[size_t(h.page)].items[size_t(h.item)]);
+        const Page page = w.document().page(size_t(h.page));
+        const auto& box = std::get<TextBox>(page.items[size_t(h.item)]);
         const QRectF words = textRangeRects(box, h.start, h.length).first();
         const QRect at(w.viewportPoint(h.page, words.topLeft()),
                        w.viewportPoint(h.page, words.bottomRight()));
@@ -622,13 +790,82 @@ private slots:
         QVERIFY(!(w.windowState() & Qt::WindowFullScreen));
     }
 
+    // The view shows each page it reaches with its texts where they stand,
+    // blank paper blank, and a corrected text corrected.
+    void pagesShowWhatTheyHold() {
+        PreviewWindow w(sample());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget* viewport = w.graphicsView()->viewport();
+        // The dark pixels the viewport shows of a page's area.
+        const auto ink = [&](int page, const QRectF& area) {
+            const QImage shown = viewport->grab().toImage();
+            const QRect at = QRect(w.viewportPoint(page, area.topLeft()),
+                                   w.viewportPoint(page, area.bottomRight()))
+                                 .intersected(shown.rect());
+            int dark = 0;
+            for (int y = at.top(); y <= at.bottom(); ++y)
+                for (int x = at.left(); x <= at.right(); ++x)
+                    if (qGray(shown.pixel(x, y)) < 128) ++dark;
+            return dark;
+        };
+        for (int page : {0, 2, 3}) {
+            w.showPlace(page);
+            const Page p = w.document().page(size_t(page));
+            const TextBox* first = p.all<TextBox>().first();
+            QVERIFY2(ink(page, first->rect) > 50, qPrintable(first->text));
+            QCOMPARE(ink(page, first->rect.translated(0, 300)), 0);
+        }
+        w.showPlace(1);
+        const int observa = itemIndex(w.document().page(1), "observa");
+        const QRectF box = std::get<TextBox>(w.document().page(1).items[size_t(observa)]).rect;
+        const QRectF added(box.left(), box.top() + 60, box.width(), 40);
+        QCOMPARE(ink(1, added), 0);
+        w.setItemText(1, observa,
+                      "OBSERVACIONES:\nDebe repasar\nlas fracciones,\nlas divisiones,\nlos "
+                      "decimales\ny los porcentajes.");
+        QVERIFY(ink(1, added) > 50);
+    }
+
+    // A report of 4,000 pages opens in the preview without drawing them:
+    // what it takes is that of the pages held, not that of pages drawn.
+    void longReportOpensWithoutDrawingEveryPage() {
+        struct Numbers : RowSource {
+            int at = 0;
+            void first() override { at = 0; }
+            void next() override { ++at; }
+            bool eof() const override { return at >= 64'000; }
+            QString text(const QString&) const override { return QString::number(at); }
+        } rows;
+        PageDesign d;
+        d.rows = &rows;
+        d.columns = 2;
+        d.masterData = [&rows](Band& b) {
+            b.height = 130;
+            for (int line = 0; line < 4; ++line)
+                b.text({0, line * 30.0, 380, 30},
+                       QString(40, ' ') + "Etiqueta " + rows.text({}) + QString(40, ' '),
+                       Font::pt(12, true));
+        };
+        Document doc = layout({d});
+        QCOMPARE(doc.pages.size(), size_t(4000));
+        PreviewWindow w(std::move(doc));
+        const qint64 rise = peakRiseMb([&] {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.graphicsView()->viewport()->grab();
+        });
+        QCOMPARE(w.view()->pageCount(), 4000);
+        QVERIFY2(rise < 60, qPrintable(QStringLiteral("%1 MB").arg(rise)));
+    }
+
     // Escape in full screen leaves full screen, and the preview stays open
     // with its corrections; out of full screen Escape closes the preview.
     void escapeLeavesFullScreenFirst() {
         PreviewWindow w(sample());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        const int observa = itemIndex(w.document().pages[1], "observa");
+        const int observa = itemIndex(w.document().page(1), "observa");
         w.setItemText(1, observa, "OBSERVACIONES:\nCorregido.");
         auto* full = w.findChild<QAction*>("actFullScreen");
         full->trigger();
@@ -638,7 +875,7 @@ private slots:
         QTRY_VERIFY(!(w.windowState() & Qt::WindowFullScreen));
         QVERIFY(!full->isChecked());
         QVERIFY(w.isVisible());
-        QCOMPARE(std::get<TextBox>(w.document().pages[1].items[size_t(observa)]).text,
+        QCOMPARE(std::get<TextBox>(w.document().page(1).items[size_t(observa)]).text,
                  "OBSERVACIONES:\nCorregido.");
         QTest::keyClick(viewport, Qt::Key_Escape);
         QTRY_VERIFY(!w.isVisible());
@@ -685,8 +922,8 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.showPlace(1);
-        const int observa = itemIndex(w.document().pages[1], "observa");
-        const QRectF box = std::get<TextBox>(w.document().pages[1].items[size_t(observa)]).rect;
+        const int observa = itemIndex(w.document().page(1), "observa");
+        const QRectF box = std::get<TextBox>(w.document().page(1).items[size_t(observa)]).rect;
         const QPoint at = w.viewportPoint(1, box.center());
         QCOMPARE(w.textItemAt(at), std::make_optional(std::make_pair(1, observa)));
         QCOMPARE(w.textItemAt(w.viewportPoint(1, {690, 600})), std::nullopt);  // blank paper
@@ -721,13 +958,15 @@ private slots:
             });
         });
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
-        QTRY_COMPARE(std::get<TextBox>(w.document().pages[1].items[size_t(observa)]).text,
+        QTRY_COMPARE(std::get<TextBox>(w.document().page(1).items[size_t(observa)]).text,
                      "OBSERVACIONES:\nMejora en la expresión escrita.");
         QCOMPARE(before, "OBSERVACIONES:\nDebe repasar\nlas fracciones.");
         // Only that text changed.
         Document expected = original;
-        std::get<TextBox>(expected.pages[1].items[size_t(observa)]).text =
+        Page edited = expected.page(1);
+        std::get<TextBox>(edited.items[size_t(observa)]).text =
             "OBSERVACIONES:\nMejora en la expresión escrita.";
+        expected.pages.replace(1, edited);
         QVERIFY(w.document().pages == expected.pages);
         w.setFindText("expresión escrita");
         QCOMPARE(int(w.hits().size()), 1);

@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(QPrinterInfo::defaultPrinterName(), cups.queue());
         const QString token = newToken();
         PreviewWindow w(twoPages(token));
-        const int observa = itemIndex(w.document().pages[1], "observa");
+        const int observa = itemIndex(w.document().page(1), "observa");
         w.setItemText(1, observa, "OBSERVACIONES: corregida en la vista previa");
         w.findChild<QAction*>("actPrint")->trigger();
         QVERIFY2(ScriptedDialogs::takeShown().isEmpty(), "the print reported an error");

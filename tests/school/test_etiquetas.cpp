@@ -44,11 +44,11 @@ void addPupils(TestEnv& env) {
     db->exec(QStringLiteral("UPDATE alumnos SET norden=NULL, ape2=NULL WHERE numero='300001'"));
 }
 
-QList<const TextBox*> labels(const Document& doc) {
-    QList<const TextBox*> out;
+QList<TextBox> labels(const Document& doc) {
+    QList<TextBox> out;
     for (const auto& page : doc.pages)
         for (const TextBox* t : page.all<TextBox>())
-            if (t->name == QLatin1String("etiqueta")) out << t;
+            if (t->name == QLatin1String("etiqueta")) out << *t;
     return out;
 }
 
@@ -210,7 +210,7 @@ void TestEtiquetas::labelsOfSelection() {
     QCOMPARE(all.size(), pupils.size() * 4);
     QCOMPARE(during, all.size());
     for (int i = 0; i < all.size(); ++i) {
-        const TextBox* t = all.at(i);
+        const TextBox* t = &all.at(i);
         QCOMPARE(labelValue(t, "Nº int:"), pupils.at(i / 4));
         QCOMPARE(labelValue(t, "Etiqueta nº: ") + " de 4", QString::number(i % 4 + 1) + " de 4");
         QCOMPARE(labelValue(t, "Centro: "), QStringLiteral("42000123"));
@@ -221,9 +221,11 @@ void TestEtiquetas::labelsOfSelection() {
         QCOMPARE(t->rect.size(), QSizeF(mm(105), mm(36)));
     }
     QCOMPARE(int(doc.pages.size()), (all.size() + 15) / 16);
-    // Afterwards the work table is empty again and its table component open.
+    // Afterwards the work table is empty again and its table component open,
+    // keeping again what is posted through it.
     QCOMPARE(temporalRows(), 0);
     QVERIFY(DMdatos->TTemporal->active());
+    QVERIFY(!DMdatos->TTemporal->writeOnly());
     QVERIFY(!f->Qetiqueta->active() && f->Qetiqueta->sql().isEmpty());
     QVERIFY(!DMdatos->Qtemporal->active() && DMdatos->Qtemporal->sql().isEmpty());
     QVERIFY(ScriptedDialogs::takeShown().isEmpty());
@@ -241,8 +243,8 @@ void TestEtiquetas::labelText() {
     const QString expected =
         QString(60, ' ') + "Etiqueta nº: 3 de 4 \n" + "    Centro: 42000123" + QString(31, ' ') +
         "\n    C.I.E.: C3001  Nº int:300001  \n    Curso:  3º Primaria   Grupo: A   Número: 0 ";
-    QCOMPARE(all.at(2)->text, expected);  // no order number prints as 0
-    const TextBox* t = all.at(0);
+    QCOMPARE(all.at(2).text, expected);  // no order number prints as 0
+    const TextBox* t = &all.at(0);
     QCOMPARE(t->font.family, QStringLiteral("Times New Roman"));
     QVERIFY(t->font.bold);
     QCOMPARE(t->font.size, ReportUnits::points(12));
@@ -271,9 +273,9 @@ void TestEtiquetas::labelsPerSchoolRow() {
     for (const QString& s : schools) {
         for (const char* numero : {"600001", "600002"}) {
             QStringList numbers;
-            for (const TextBox* t : all)
-                if (labelValue(t, "Centro: ") == s && labelValue(t, "Nº int:") == numero)
-                    numbers << labelValue(t, "Etiqueta nº: ");
+            for (const TextBox& t : all)
+                if (labelValue(&t, "Centro: ") == s && labelValue(&t, "Nº int:") == numero)
+                    numbers << labelValue(&t, "Etiqueta nº: ");
             QCOMPARE(numbers, QStringList({"1", "2", "3", "4"}));
         }
     }
@@ -317,7 +319,7 @@ void TestEtiquetas::listOfSelection() {
                        .arg(p + 1);
     QCOMPARE(PageText::outlineOf(doc), outline);
     for (int p = 0; p < rows.size(); ++p) {
-        QCOMPARE(headerOf(doc.pages.at(p)), headers.at(p));
+        QCOMPARE(headerOf(doc.page(p)), headers.at(p));
         QStringList numbers;
         for (const ListRow& r : rows.at(p)) numbers << r.numero;
         QCOMPARE(numbers.join(' '), pages.at(p));
@@ -343,6 +345,7 @@ void TestEtiquetas::listOfSelection() {
     QCOMPARE(flagged.size(), pages.size());
     for (const QString& p : pages) QVERIFY(flagged.contains(p.section(' ', -1)));
     QVERIFY(!DMdatos->TTemporal->active());
+    QVERIFY(!DMdatos->TTemporal->writeOnly());
     for (Query* q : {DMdatos->Qayu, DMdatos->Qayu2, DMdatos->Qtemporal})
         QVERIFY(!q->active() && q->sql().isEmpty());
 }
@@ -357,8 +360,8 @@ void TestEtiquetas::longGroupContinuesUnderHeader() {
     const auto rows = listPages(doc);
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows.at(0).size() + rows.at(1).size(), 60);
-    QCOMPARE(headerOf(doc.pages.at(1)), QStringLiteral("6º de PRIMARIA|A"));
-    QCOMPARE(headerOf(doc.pages.at(2)), QStringLiteral("6º de PRIMARIA|B"));
+    QCOMPARE(headerOf(doc.page(1)), QStringLiteral("6º de PRIMARIA|A"));
+    QCOMPARE(headerOf(doc.page(2)), QStringLiteral("6º de PRIMARIA|B"));
     // The page that continues a group has no entry of its own.
     QCOMPARE(PageText::outlineOf(doc),
              (QStringList{"6º Primaria, grupo A@1", "6º Primaria, grupo B@3"}));
@@ -398,7 +401,7 @@ void TestEtiquetas::failedRowIsReported() {
     const Document doc = run(f->RzButton1);
     const auto all = labels(doc);
     QCOMPARE(all.size(), 4);
-    for (const TextBox* t : all) QCOMPARE(labelValue(t, "Nº int:"), QStringLiteral("600002"));
+    for (const TextBox& t : all) QCOMPARE(labelValue(&t, "Nº int:"), QStringLiteral("600002"));
     auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 4);
     for (const auto& s : shown) QCOMPARE(s.text, QStringLiteral("error"));
@@ -439,6 +442,7 @@ void TestEtiquetas::heldUpFillShowsNothing() {
     QVERIFY2(shown.at(0).text.startsWith("No se han guardado los cambios: la base de datos"),
              qPrintable(shown.at(0).text));
     QVERIFY(!DMdatos->TTemporal->active());
+    QVERIFY(!DMdatos->TTemporal->writeOnly());
     QVERIFY(!DMdatos->BDID->inTransaction());
     QCOMPARE(temporalRows(), 0);
 

@@ -226,7 +226,7 @@ void TestInformeCentro::threeGroups() {
     QCOMPARE(centro->text("global_4"), QString());
     QCOMPARE(DMdatos->CDScentrogrupo->recordCount(), 3);
 
-    const Page& p1 = doc.pages[0];
+    const Page p1 = doc.page(0);
     QCOMPARE(textOf(p1, "deno"), QStringLiteral("C.E.I.P. Los Almendros"));
     QCOMPARE(textOf(p1, "codi"), QStringLiteral("42000123"));
     QCOMPARE(textOf(p1, "loca"), QStringLiteral("Sotoclaro"));
@@ -270,7 +270,7 @@ void TestInformeCentro::threeGroups() {
 
     // Group pages: one block per group, in the same order; the observations
     // box carries its label only.
-    const Page& p2 = doc.pages[1];
+    const Page p2 = doc.page(1);
     QCOMPARE(textsNamed(p2, "NivelGrupo"),
              (QStringList{"Nivel alcanzado por el alumnado del GRUPO  6A  en las competencias "
                           "evaluadas.",
@@ -299,7 +299,7 @@ void TestInformeCentro::noGroups() {
     QVERIFY(f);
     const Document doc = runReport(*f);
     QCOMPARE(doc.pages.size(), size_t(2));
-    const Page& p1 = doc.pages[0];
+    const Page p1 = doc.page(0);
     for (const char* field : {"CLGLOBAL", "CCLCOM", "CCLEXP", "CMAT", "CCT", "GC"})
         QCOMPARE(textOf(p1, field), QStringLiteral("---"));
     QCOMPARE(textOf(p1, "deno"), QString());
@@ -309,8 +309,8 @@ void TestInformeCentro::noGroups() {
     const auto* l = p1.find<Report::Line>("LineaSU");
     QVERIFY(near(l->to.y() - l->from.y(), ReportUnits::cm(6.2)));
     // Page 2: its header and the observations box only.
-    QVERIFY(textsNamed(doc.pages[1], "NivelGrupo").isEmpty());
-    QCOMPARE(textOf(doc.pages[1], "Observaciones"), QStringLiteral("OBSERVACIONES:"));
+    QVERIFY(textsNamed(doc.page(1), "NivelGrupo").isEmpty());
+    QCOMPARE(textOf(doc.page(1), "Observaciones"), QStringLiteral("OBSERVACIONES:"));
     QCOMPARE(DMdatos->CDScentrogrupo->recordCount(), 0);
 }
 
@@ -323,7 +323,7 @@ void TestInformeCentro::tenGroups() {
     const Document doc = runReport(*f);
     // Four blocks to a group page: 4 + 4 + 2, the observations after them.
     QCOMPARE(doc.pages.size(), size_t(4));
-    const Page& p1 = doc.pages[0];
+    const Page p1 = doc.page(0);
     for (int k = 1; k <= 8; ++k) {
         QCOMPARE(textOf(p1, QStringLiteral("Lite%1").arg(k)),
                  QStringLiteral("Resultados del Grupo 6") + QChar('A' + k - 1));
@@ -334,14 +334,14 @@ void TestInformeCentro::tenGroups() {
     QVERIFY(near(l->to.y() - l->from.y(), 0.7 * 9 * kPerPoint));
     QVERIFY(!p1.texts().join('\n').contains("6I"));
     QStringList blocks;
-    for (size_t i = 1; i < doc.pages.size(); ++i) blocks += textsNamed(doc.pages[i], "NivelGrupo");
+    for (size_t i = 1; i < doc.pages.size(); ++i) blocks += textsNamed(doc.page(i), "NivelGrupo");
     QCOMPARE(blocks.size(), 10);
     QVERIFY(blocks[8].contains("GRUPO  6I  "));
     QVERIFY(blocks[9].contains("GRUPO  6J  "));
-    QCOMPARE(textOf(doc.pages[3], "Observaciones"), QStringLiteral("OBSERVACIONES:"));
+    QCOMPARE(textOf(doc.page(3), "Observaciones"), QStringLiteral("OBSERVACIONES:"));
     // Every group page has its header.
     for (size_t i = 1; i < doc.pages.size(); ++i)
-        QCOMPARE(textOf(doc.pages[i], "Titulo"), QStringLiteral("INFORME  FINAL  DEL  CENTRO"));
+        QCOMPARE(textOf(doc.page(i), "Titulo"), QStringLiteral("INFORME  FINAL  DEL  CENTRO"));
 }
 
 void TestInformeCentro::secondRunSameReport() {
@@ -354,7 +354,7 @@ void TestInformeCentro::secondRunSameReport() {
     const Document second = runReport(*f);
     QCOMPARE(second.pages.size(), first.pages.size());
     for (size_t i = 0; i < first.pages.size(); ++i)
-        QCOMPARE(second.pages[i].texts(), first.pages[i].texts());
+        QCOMPARE(second.page(i).texts(), first.page(i).texts());
     QCOMPARE(DMdatos->CDScentro->recordCount(), 1);
     QCOMPARE(DMdatos->CDScentrogrupo->recordCount(), 3);
 }

@@ -42,7 +42,7 @@ inline QString missingFromPdf(const Report::Document& doc, const QString& pdf) {
     QStringList missing;
     for (int i = 0; i < pages; ++i) {
         const QStringList inFile = ReportFiles::pdfWords(pdf, i + 1);
-        const QStringList words = doc.pages[size_t(i)].texts().join(u' ').split(
+        const QStringList words = doc.page(size_t(i)).texts().join(u' ').split(
             QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         for (const QString& w : words)
             if (!inFile.contains(w)) missing << QStringLiteral("%1@%2").arg(w).arg(i + 1);
