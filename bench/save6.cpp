@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
         check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
     };
     QList<double> ours, peer;
-    Timing::race(kSaves, [&] { form.BtnGrabar6Click(); }, raw, ours, peer);
+    Timing::race(
+        kSaves, [&] { form.BtnGrabar6Click(); }, raw, ours, peer);
     for (sqlite3_stmt* s : stmts) sqlite3_finalize(s);
     sqlite3_close(db);
     for (double& t : ours) t *= 1000;
@@ -136,7 +137,6 @@ int main(int argc, char** argv) {
                 Timing::worst(ours));
     std::printf("  raw prepared  median %8.3f ms   worst %8.3f ms\n", Timing::median(peer),
                 Timing::worst(peer));
-    std::printf("ratio (medians): %s\n",
-                qPrintable(Timing::ratioText(Timing::ratio(ours, peer))));
+    std::printf("ratio (medians): %s\n", qPrintable(Timing::ratioText(Timing::ratio(ours, peer))));
     return 0;
 }
