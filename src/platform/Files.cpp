@@ -47,22 +47,21 @@ QString whyNotDeletable(const QString& folder, const QString& installDir,
 #else
     const Qt::CaseSensitivity names = Qt::CaseSensitive;
 #endif
-    const QString prefix = target.endsWith(QLatin1Char('/')) ? target : target + QLatin1Char('/');
-    const auto isOrHolds = [&](const QString& path) {
-        const QString p = canonicalOrClean(path);
-        return p.compare(target, names) == 0 || p.startsWith(prefix, names);
-    };
     if (target.compare(canonicalOrClean(QDir::homePath()), names) == 0)
         return QStringLiteral("es la carpeta personal del usuario");
-    const QString install = canonicalOrClean(installDir);
-    if (install.compare(target, names) == 0) return QStringLiteral("es la carpeta de instalación");
-    if (isOrHolds(install)) return QStringLiteral("contiene la carpeta de instalación");
+    // "es " or "contiene " when the folder is or holds that path; empty else.
+    const QString prefix = target.endsWith(QLatin1Char('/')) ? target : target + QLatin1Char('/');
+    const auto relation = [&](const QString& path) -> QString {
+        const QString p = canonicalOrClean(path);
+        if (p.compare(target, names) == 0) return QStringLiteral("es ");
+        if (p.startsWith(prefix, names)) return QStringLiteral("contiene ");
+        return {};
+    };
+    if (const QString r = relation(installDir); !r.isEmpty())
+        return r + QStringLiteral("la carpeta de instalación");
     for (const KeptFile& file : keep)
-        if (!file.path.isEmpty() && isOrHolds(file.path))
-            return (canonicalOrClean(file.path).compare(target, names) == 0
-                        ? QStringLiteral("es ")
-                        : QStringLiteral("contiene ")) +
-                   file.what;
+        if (const QString r = file.path.isEmpty() ? QString() : relation(file.path); !r.isEmpty())
+            return r + file.what;
     return {};
 }
 

@@ -197,7 +197,7 @@ void printDocument(const Document& doc, QPrinter& printer,
     if (fitTo)
         printer.setPageLayout(*fitTo);
     else
-        printer.setPageLayout(doc.page(order.front()).layout());  // landscape too
+        printer.setPageLayout(doc.pages.sheet(order.front()).layout());  // landscape too
     QPainter painter;
     if (!painter.begin(&printer)) throw Error(QStringLiteral("No se puede imprimir el informe"));
     paintPages(doc, order, printer, &painter, fitTo);
@@ -209,7 +209,7 @@ void exportPdf(const Document& doc, const QString& path) {
     writer.setTitle(doc.title);
     writer.setCreator(QStringLiteral("Tolvaner"));
     writer.setResolution(600);
-    const Page first = doc.pages.empty() ? Page() : doc.page(0);
+    const Page first = doc.pages.empty() ? Page() : doc.pages.sheet(0);
     writer.setPageLayout(first.layout());  // orientation included: landscape reports
     QPainter painter;
     if (!painter.begin(&writer))

@@ -75,6 +75,23 @@ bool viewEmpty() {
     return !t->active() || t->isEmpty();
 }
 
+// Empties "temporal" and opens the table for a fill that only writes it: the
+// report reads the rows back through a statement of its own
+// (ReportData::temporalRows), so the table keeps none of them in memory, and
+// the table is closed again when the returned guard goes, the fill committed
+// or not.
+[[nodiscard]] auto writeOnlyTemporal(Table* t) {
+    auto closed = qScopeGuard([t] {
+        t->setWriteOnly(false);
+        t->close();
+    });
+    ReportData::emptyTemporal();
+    t->close();
+    t->open();
+    t->setWriteOnly(true);
+    return closed;
+}
+
 }  // namespace
 
 QString selectionScope(int scopeItem, int groupIndex, const QString& groupText) {
@@ -133,42 +150,32 @@ void RzButton1Click(TFrmalumnos& form) {
     q->addSql(QStringLiteral(" order by a.curso,a.grupo,a.norden,a.numero,c.rowid"));
     q->open();
 
-    // Emptied and filled in one transaction: one write to the disk instead of
-    // one a label.
-    Transaction fill(*dm->BDID);
     Table* t = dm->TTemporal;
-    // Rolled back on an error: the rows in memory go with it.
-    auto forget = qScopeGuard([t] {
-        t->setWriteOnly(false);
-        t->close();
-    });
-    ReportData::emptyTemporal();
-    t->close();
-    t->open();
-    // The rows are read back for the labels, not through the table.
-    t->setWriteOnly(true);
-    for (q->first(); !q->eof(); q->next()) {
-        for (int k = 1; k <= 4; ++k) {
-            t->insert();
-            t->setValue(QStringLiteral("norden"), q->integer(QStringLiteral("norden")));
-            for (const char* field : {"codigo", "cie", "curso", "grupo", "numero"})
-                t->setValue(QString::fromLatin1(field), q->text(QString::fromLatin1(field)));
-            t->setValue(QStringLiteral("Prueba"), QString::number(k) + QStringLiteral(" de 4"));
-            postRow(t);
+    {
+        // Emptied and filled in one transaction: one write to the disk
+        // instead of one a label.
+        Transaction fill(*dm->BDID);
+        const auto filling = writeOnlyTemporal(t);
+        for (q->first(); !q->eof(); q->next()) {
+            for (int k = 1; k <= 4; ++k) {
+                t->insert();
+                t->setValue(QStringLiteral("norden"), q->integer(QStringLiteral("norden")));
+                for (const char* field : {"codigo", "cie", "curso", "grupo", "numero"})
+                    t->setValue(QString::fromLatin1(field), q->text(QString::fromLatin1(field)));
+                t->setValue(QStringLiteral("Prueba"), QString::number(k) + QStringLiteral(" de 4"));
+                postRow(t);
+            }
         }
+        fill.commit();
     }
-    fill.commit();
-    forget.dismiss();
-    t->setWriteOnly(false);
-    // Opened again once "temporal" is emptied after the preview: opened now,
-    // it would hold every label's row while nothing reads it.
-    t->close();
     q->close();
 
     Report::StatementRows rows = ReportData::temporalRows(kReadBack);
     ReportPreview::show(frxETIQUETA(rows), &form);
 
     ReportData::emptyTemporal();
+    // Opened again once "temporal" is emptied: opened before, it would have
+    // held every label's row while nothing read it.
     t->open();
 }
 
@@ -239,53 +246,44 @@ void BtnListadoClick(TFrmalumnos& form) {
     if (viewEmpty()) return;
     const Selection sel = selectionOf(form);
     TDMdatos* dm = DMdatos;
-    // Emptied and filled in one transaction: one write to the disk instead of
-    // one a pupil.
-    Transaction fill(*dm->BDID);
     Table* t = dm->TTemporal;
-    // Rolled back on an error: the rows in memory go with it.
-    auto forget = qScopeGuard([t] {
-        t->setWriteOnly(false);
-        t->close();
-    });
-    ReportData::emptyTemporal();
-    t->close();
-    t->open();
-    // The rows are read back for the list, not through the table.
-    t->setWriteOnly(true);
+    {
+        // Emptied and filled in one transaction: one write to the disk instead of
+        // one a pupil.
+        Transaction fill(*dm->BDID);
+        const auto filling = writeOnlyTemporal(t);
 
-    ScratchQuery groups(dm->Qayu);
-    groups->addSql(QStringLiteral("Select distinct curso, grupo from alumnos"));
-    addSelection(*groups, sel.scope, sel.curso, sel.grupo, QString());
-    groups->addSql(QStringLiteral(" order by curso,grupo"));
-    groups->open();
+        ScratchQuery groups(dm->Qayu);
+        groups->addSql(QStringLiteral("Select distinct curso, grupo from alumnos"));
+        addSelection(*groups, sel.scope, sel.curso, sel.grupo, QString());
+        groups->addSql(QStringLiteral(" order by curso,grupo"));
+        groups->open();
 
-    for (groups->first(); !groups->eof(); groups->next()) {
-        ScratchQuery pupils(dm->Qayu2);
-        // A Null part of the name joins as an empty text.
-        pupils->addSql(QStringLiteral(
-            "SELECT coalesce(ape1,'')||' '||coalesce(ape2,'')||', '||coalesce(nomb,'') as "
-            "alumno,cie,curso,grupo,numero,norden FROM alumnos where curso=:pcurso and "
-            "grupo=:pgrupo order by curso,grupo,norden"));
-        pupils->setParam(QStringLiteral(":pcurso"), groups->text(QStringLiteral("curso")));
-        pupils->setParam(QStringLiteral(":pgrupo"), groups->text(QStringLiteral("grupo")));
-        pupils->open();
-        // Counted whole, however large the group.
-        const int inGroup = pupils->recordCount();
-        for (pupils->first(); !pupils->eof(); pupils->next()) {
-            t->insert();
-            t->setValue(QStringLiteral("norden"), pupils->integer(QStringLiteral("norden")));
-            for (const char* field : {"alumno", "cie", "curso", "grupo", "numero"})
-                t->setValue(QString::fromLatin1(field), pupils->text(QString::fromLatin1(field)));
-            t->setValue(QStringLiteral("control"),
-                        pupils->recNo() == inGroup ? QStringLiteral("1") : QStringLiteral("0"));
-            postRow(t);
+        for (groups->first(); !groups->eof(); groups->next()) {
+            ScratchQuery pupils(dm->Qayu2);
+            // A Null part of the name joins as an empty text.
+            pupils->addSql(QStringLiteral(
+                "SELECT coalesce(ape1,'')||' '||coalesce(ape2,'')||', '||coalesce(nomb,'') as "
+                "alumno,cie,curso,grupo,numero,norden FROM alumnos where curso=:pcurso and "
+                "grupo=:pgrupo order by curso,grupo,norden"));
+            pupils->setParam(QStringLiteral(":pcurso"), groups->text(QStringLiteral("curso")));
+            pupils->setParam(QStringLiteral(":pgrupo"), groups->text(QStringLiteral("grupo")));
+            pupils->open();
+            // Counted whole, however large the group.
+            const int inGroup = pupils->recordCount();
+            for (pupils->first(); !pupils->eof(); pupils->next()) {
+                t->insert();
+                t->setValue(QStringLiteral("norden"), pupils->integer(QStringLiteral("norden")));
+                for (const char* field : {"alumno", "cie", "curso", "grupo", "numero"})
+                    t->setValue(QString::fromLatin1(field),
+                                pupils->text(QString::fromLatin1(field)));
+                t->setValue(QStringLiteral("control"),
+                            pupils->recNo() == inGroup ? QStringLiteral("1") : QStringLiteral("0"));
+                postRow(t);
+            }
         }
+        fill.commit();
     }
-    fill.commit();
-    forget.dismiss();
-    t->setWriteOnly(false);
-    t->close();
 
     Report::StatementRows rows = ReportData::temporalRows(kReadBack);
     ReportPreview::show(frxlistado(rows), &form);
