@@ -4,11 +4,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include "platform/Error.h"
+
+#ifdef Q_OS_WIN
+#include <QSaveFile>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#endif
 
 namespace Settings {
 
@@ -91,24 +102,9 @@ QString folder(const char* key, const char* windowsPath, const char* name) {
     return QDir::cleanPath(*v);
 }
 
-}  // namespace
-
-QString filePath() {
-    const QString fromEnv = qEnvironmentVariable("TOLVANER_CONFIG");
-    if (!fromEnv.isEmpty()) return fromEnv;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           "/tolvaner/tolvaner.ini";
-}
-
-QHash<QString, QString> readFile(const QString& path) {
+// The values of a settings file's text; path names the file in errors.
+QHash<QString, QString> parsed(const QString& path, QByteArray text) {
     QHash<QString, QString> values;
-    QFile file(path);
-    if (!file.exists()) return values;
-    QByteArray text;
-    if (file.open(QIODevice::ReadOnly)) text = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("No se puede leer el archivo de configuración %1: %2.")
-                        .arg(native(path), file.errorString()));
     if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
 
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -129,6 +125,8 @@ QHash<QString, QString> readFile(const QString& path) {
     for (int n = 1; n <= lines.size(); ++n) {
         QStringView line = lines.at(n - 1);
         if (line.endsWith(u'\r')) line.chop(1);
+        if (line.contains(QChar(u'\0')))
+            throw lineError(path, n, QStringLiteral("contiene un carácter nulo"));
         const QString bare = trimBlanks(line);
         if (bare.isEmpty() || bare.startsWith(u';') || bare.startsWith(u'#')) continue;
         if (bare.startsWith(u'[')) {
@@ -149,6 +147,238 @@ QHash<QString, QString> readFile(const QString& path) {
                       unquoted(trimBlanks(line.mid(eq + 1))));
     }
     return values;
+}
+
+// The first line of the program's own file: what tells it from any other.
+constexpr char kKeptHeader[] = "; Archivo propio de Tolvaner: lo escribe el programa.\n";
+
+// What stands at the place of the program's own file, looked at without
+// following a link, and its text when it is the program's own. Replacing it
+// puts a new file there only while that same file, or nothing, is still there.
+class KeptFile {
+public:
+    enum Kind { None, Own, Link, Folder, Special, Foreign, Unreadable };
+
+    explicit KeptFile(QString path);
+    ~KeptFile();
+    KeptFile(const KeptFile&) = delete;
+    KeptFile& operator=(const KeptFile&) = delete;
+
+    Kind kind = None;
+
+    // Why nothing is kept there; empty for a file of its own or none.
+    QString why() const {
+        switch (kind) {
+            case Link:
+                return QStringLiteral("es un enlace a otro archivo");
+            case Folder:
+                return QStringLiteral("es una carpeta");
+            case Special:
+                return QStringLiteral("no es un archivo normal");
+            case Foreign:
+                return QStringLiteral("no lo ha escrito Tolvaner");
+            case Unreadable:
+                return QStringLiteral("no se puede leer (%1)").arg(m_error);
+            case None:
+            case Own:
+                break;
+        }
+        return {};
+    }
+
+    // The values of a file of its own; none when it is spoilt or another's.
+    QHash<QString, QString> values() const {
+        if (kind != Own) return {};
+        try {
+            return parsed(m_path, m_text);
+        } catch (const Error&) {
+            return {};  // written anew by the next keepValue
+        }
+    }
+
+    // Makes a file of its own readable by its owner only.
+    void keepToOwner();
+
+    // Puts a file with these bytes, readable by its owner only, in its place.
+    bool replace(const QByteArray& bytes);
+
+private:
+    // Reads the text when the first line is the program's own.
+    void readOwn(QFile& file) {
+        const qint64 headSize = qint64(sizeof kKeptHeader) - 1;
+        m_text = file.read(headSize);
+        if (file.error() == QFileDevice::NoError && m_text == kKeptHeader) m_text += file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            kind = Unreadable;
+            m_error = file.errorString();
+            m_text.clear();
+        } else {
+            kind = m_text.startsWith(kKeptHeader) ? Own : Foreign;
+        }
+    }
+
+    QString m_path;
+    QByteArray m_text;
+    QString m_error;
+#ifndef Q_OS_WIN
+    int m_fd = -1;
+    struct stat m_stat {};
+#endif
+};
+
+#ifdef Q_OS_WIN
+
+KeptFile::KeptFile(QString path) : m_path(std::move(path)) {
+    const QFileInfo info(m_path);
+    if (info.isSymLink() || info.isJunction()) {
+        kind = Link;
+    } else if (!info.exists()) {
+        kind = None;
+    } else if (info.isDir()) {
+        kind = Folder;
+    } else if (!info.isFile()) {
+        kind = Special;
+    } else {
+        QFile file(m_path);
+        if (file.open(QIODevice::ReadOnly)) {
+            readOwn(file);
+        } else {
+            kind = Unreadable;
+            m_error = file.errorString();
+        }
+    }
+}
+
+KeptFile::~KeptFile() = default;
+
+void KeptFile::keepToOwner() {
+    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+bool KeptFile::replace(const QByteArray& bytes) {
+    if (kind != Own && kind != None) return false;
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    // It holds a key: readable by its owner only before anything is in it.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+#else
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the system lacks a way to rename that replaces nothing, or that
+// exchanges two names, on this file system.
+bool unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+KeptFile::KeptFile(QString path) : m_path(std::move(path)) {
+    const QByteArray name = QFile::encodeName(m_path);
+    do {
+        m_fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (error == ENOENT) {
+            kind = None;
+        } else if (::lstat(name.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            kind = Link;  // refused by O_NOFOLLOW
+        } else {
+            kind = Unreadable;
+            m_error = qt_error_string(error);
+        }
+        return;
+    }
+    if (::fstat(m_fd, &m_stat) != 0) {
+        kind = Unreadable;
+        m_error = qt_error_string(errno);
+    } else if (S_ISDIR(m_stat.st_mode)) {
+        kind = Folder;
+    } else if (!S_ISREG(m_stat.st_mode)) {
+        kind = Special;
+    } else {
+        QFile file;
+        if (file.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+            readOwn(file);
+        } else {
+            kind = Unreadable;
+            m_error = file.errorString();
+        }
+    }
+}
+
+KeptFile::~KeptFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void KeptFile::keepToOwner() {
+    if (kind == Own && (m_stat.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        ::fchmod(m_fd, S_IRUSR | S_IWUSR);
+}
+
+bool KeptFile::replace(const QByteArray& bytes) {
+    if (kind != Own && kind != None) return false;
+    // Written beside it under a name of its own (created readable by its
+    // owner only), then renamed in one step: a rename never follows a link.
+    QTemporaryFile temp(m_path + QStringLiteral(".XXXXXX"));
+    if (!temp.open() || !temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        temp.write(bytes) != bytes.size() || !temp.flush() || ::fsync(temp.handle()) != 0)
+        return false;
+    const QByteArray from = QFile::encodeName(temp.fileName());
+    const QByteArray to = QFile::encodeName(m_path);
+    struct stat st {};
+    if (kind == None) {
+#ifdef RENAME_NOREPLACE
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) ==
+            0)
+            return true;
+        if (!unsupported(errno)) return false;
+#endif
+        return ::lstat(to.constData(), &st) != 0 && errno == ENOENT &&
+               ::rename(from.constData(), to.constData()) == 0;
+    }
+#ifdef RENAME_EXCHANGE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        // The temporary name holds what stood there: the file read goes with
+        // the temporary one; anything else is put back.
+        if (::lstat(from.constData(), &st) == 0 && sameFile(st, m_stat)) return true;
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
+            temp.setAutoRemove(false);
+        return false;
+    }
+    if (!unsupported(errno)) return false;
+#endif
+    return ::lstat(to.constData(), &st) == 0 && sameFile(st, m_stat) &&
+           ::rename(from.constData(), to.constData()) == 0;
+}
+
+#endif
+
+}  // namespace
+
+QString filePath() {
+    const QString fromEnv = qEnvironmentVariable("TOLVANER_CONFIG");
+    if (!fromEnv.isEmpty()) return fromEnv;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           "/tolvaner/tolvaner.ini";
+}
+
+QHash<QString, QString> readFile(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) return {};
+    QByteArray text;
+    if (file.open(QIODevice::ReadOnly)) text = file.readAll();
+    if (!file.isOpen() || file.error() != QFileDevice::NoError)
+        throw Error(QStringLiteral("No se puede leer el archivo de configuración %1: %2.")
+                        .arg(native(path), file.errorString()));
+    return parsed(path, std::move(text));
 }
 
 std::optional<QString> find(const char* key) {
@@ -196,21 +426,27 @@ QString keptFilePath() {
     return kept == settings.absoluteFilePath() ? kept + ".keys" : kept;
 }
 
-QString keptValue(const char* key) {
-    try {
-        return readFile(keptFilePath()).value(keyOf(QString::fromLatin1(key)));
-    } catch (const Error&) {
-        return {};  // written anew by the next keepValue
+QString whyNothingKept() {
+    KeptFile kept(keptFilePath());
+    if (kept.kind == KeptFile::Own) {
+        // It holds a key: readable by its owner only, however it got there.
+        kept.keepToOwner();
+        return {};
     }
+    return kept.why();
+}
+
+QString keptValue(const char* key) {
+    const KeptFile kept(keptFilePath());
+    return kept.values().value(keyOf(QString::fromLatin1(key)));
 }
 
 bool keepValue(const char* key, const QString& value) {
     if (value.contains(u'\n') || value.contains(u'\r')) return false;
-    QHash<QString, QString> values;
-    try {
-        values = readFile(keptFilePath());
-    } catch (const Error&) {
-    }
+    KeptFile kept(keptFilePath());
+    // Anything but a file of its own (or none) is another's: never written.
+    if (kept.kind != KeptFile::Own && kept.kind != KeptFile::None) return false;
+    QHash<QString, QString> values = kept.values();
     values.insert(keyOf(QString::fromLatin1(key)), value);
     QMap<QString, QMap<QString, QString>> sections;
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
@@ -218,26 +454,13 @@ bool keepValue(const char* key, const QString& value) {
         sections[slash < 0 ? QString() : it.key().left(slash)].insert(it.key().mid(slash + 1),
                                                                       it.value());
     }
-    QString text = QStringLiteral("; Archivo propio de Tolvaner: lo escribe el programa.\n");
+    QString text = QString::fromLatin1(kKeptHeader);
     for (auto s = sections.cbegin(); s != sections.cend(); ++s) {
         if (!s.key().isEmpty()) text += u'[' + s.key() + "]\n";
         for (auto v = s->cbegin(); v != s->cend(); ++v)
             text += v.key() + u'=' + written(*v) + u'\n';
     }
-
-    QSaveFile file(keptFilePath());
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    // It holds a key: readable by its owner only before anything is in it.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return false;
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return kept.replace(text.toUtf8());
 }
 
 QString inUseLockPath(const QString& databasePath) { return databasePath + ".lock"; }

@@ -65,12 +65,19 @@ QString databasePath();
 QString keyStorageDir();
 
 // The program's own file beside the settings file, tolvaner.keys, readable
-// by its owner only: what the program keeps for itself between runs.
+// by its owner only: what the program keeps for itself between runs. Only a
+// regular file that the program wrote is read or replaced there, never what a
+// link points to, a folder or another's file.
 QString keptFilePath();
-// A value kept there; empty when there is none or the file cannot be read.
+// Why the program keeps nothing in that file (a link, a folder, a file it did
+// not write); empty when it can. A file of its own that others can read is
+// made readable by its owner only.
+QString whyNothingKept();
+// A value kept there; empty when there is none or the file is not the
+// program's own or cannot be read.
 QString keptValue(const char* key);
 // Keeps a value there, replacing the file at once as a whole. False when it
-// cannot be written.
+// cannot be written or is not the program's own.
 bool keepValue(const char* key, const QString& value);
 
 // The file beside a database on which every program that has that database

@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <memory>
 
 #include "data/Database.h"
@@ -34,6 +35,8 @@ int run(int argc, char** argv) {
         guardError = e.message();
     }
     if (refused) return 0;
+    // Looked at before the database's key is read from it or kept there.
+    const QString nothingKept = guardError.isEmpty() ? Settings::whyNothingKept() : QString();
     // Unlocking the database is slow when its key must be derived (a new
     // database): it runs while the window is built.
     if (guardError.isEmpty()) {
@@ -51,6 +54,14 @@ int run(int argc, char** argv) {
         Dialogs::errorBox(guardError);
         return 1;
     }
+    if (!nothingKept.isEmpty())
+        Dialogs::errorBox(
+            QStringLiteral("Tolvaner no guarda nada en el archivo %1: %2. El "
+                           "programa no lo modifica y obtiene la clave de la base "
+                           "de datos al empezar, lo que tarda más. Si ese archivo "
+                           "no hace falta, quítelo para que el programa cree el "
+                           "suyo.")
+                .arg(QDir::toNativeSeparators(Settings::keptFilePath()), nothingKept));
 
     TFrmPrincipal window;
     FrmPrincipal = &window;

@@ -1,5 +1,8 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -125,6 +128,8 @@ private slots:
         QTest::newRow("section not closed") << head + "[sftp\nuser=secretoabc\n"
                                             << 3 << "falta «]»";
         QTest::newRow("no key") << head + " = secretoabc\n" << 3 << "falta la clave";
+        QTest::newRow("NUL in a value") << head + "x=1\npassword=secreto" + QByteArray("\0abc\n", 5)
+                                        << 4 << "contiene un carácter nulo";
         QTest::newRow("not UTF-8") << head +
                                           "x=1\npassword=secreto\xf1"
                                           "abc\n"
@@ -242,12 +247,97 @@ private slots:
                  (QStringList{"tolvaner.ini", "tolvaner.keys"}));
 
         // A spoilt file of its own is no error: it is written anew.
-        writeFile(Settings::keptFilePath(), "not a settings line\n");
+        writeFile(Settings::keptFilePath(), readFile(Settings::keptFilePath()) + "not a setting\n");
         QCOMPARE(Settings::keptValue(Settings::kDatabaseRawKey), QString());
         QVERIFY(Settings::keepValue(Settings::kDatabaseRawKey, "0011"));
         QCOMPARE(Settings::keptValue(Settings::kDatabaseRawKey), QString("0011"));
         QCOMPARE(QFile::permissions(Settings::keptFilePath()),
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    }
+
+    void keptFileOfAnotherIsNeitherReadNorWritten_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        const QString link = "es un enlace a otro archivo";
+        // A link to a file the program wrote elsewhere is still a link.
+        QTest::newRow("link to a file of its own") << "ownlink" << link;
+        QTest::newRow("link to the settings file") << "settings" << link;
+        QTest::newRow("link to another file") << "other" << link;
+        QTest::newRow("link to nothing") << "dangling" << link;
+        QTest::newRow("folder") << "folder"
+                                << "es una carpeta";
+        QTest::newRow("named pipe") << "fifo"
+                                    << "no es un archivo normal";
+        // In the settings' syntax, but not written by the program.
+        QTest::newRow("file of another") << "foreign"
+                                         << "no lo ha escrito Tolvaner";
+        QTest::newRow("empty file") << "empty"
+                                    << "no lo ha escrito Tolvaner";
+    }
+
+    // Whatever stands in the place of the program's own file and is not a
+    // file it wrote stays as it is, and nothing is read from it.
+    void keptFileOfAnotherIsNeitherReadNorWritten() {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        writeFile(m_ini, "[database]\nkey=abc\n");
+        const QString kept = Settings::keptFilePath();
+        // A file of the program's own, then moved away from its place.
+        QVERIFY(Settings::keepValue(Settings::kDatabaseRawKey, "0011:2233:4455"));
+        const QString own = m_dir->filePath("own.keys");
+        QVERIFY(QFile::rename(kept, own));
+        const QString other = m_dir->filePath("other.txt");
+        writeFile(other, "text of another program\n");
+        const QString nowhere = m_dir->filePath("nowhere");
+        const QMap<QString, QString> targets{
+            {"ownlink", own}, {"settings", m_ini}, {"other", other}, {"dangling", nowhere}};
+        if (targets.contains(kind)) {
+            QVERIFY(QFile::link(targets.value(kind), kept));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(kept));
+        } else if (kind == "fifo") {
+            QVERIFY(QProcess::execute("mkfifo", {kept}) == 0);
+        } else {
+            writeFile(kept, kind == "foreign" ? "[database]\nrawkey=0011:2233:4455\n" : "");
+        }
+        const QStringList files{m_ini, own, other, kept};
+        QList<QByteArray> before;
+        for (const QString& f : files) before << (kind == "fifo" && f == kept ? "" : readFile(f));
+
+        QCOMPARE(Settings::whyNothingKept(), why);
+        QCOMPARE(Settings::keptValue(Settings::kDatabaseRawKey), QString());
+        QVERIFY(!Settings::keepValue(Settings::kDatabaseRawKey, "6677:8899:aabb"));
+        QCOMPARE(Settings::whyNothingKept(), why);
+
+        for (int i = 0; i < files.size(); ++i)
+            if (kind != "fifo" || files.at(i) != kept)
+                QCOMPARE(readFile(files.at(i)), before.at(i));
+        QCOMPARE(QFileInfo(kept).isSymLink(), targets.contains(kind));
+        if (targets.contains(kind)) QCOMPARE(QFileInfo(kept).symLinkTarget(), targets.value(kind));
+        QVERIFY(!QFileInfo::exists(nowhere));
+        QCOMPARE(QDir(kept).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        // Nothing left beside them.
+        QCOMPARE(
+            QDir(m_dir->path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"other.txt", "own.keys", "tolvaner.ini", "tolvaner.keys"}));
+    }
+
+    // A file of its own that others can read is closed to them; its values
+    // stay.
+    void keptFileReadableByOthersIsMadeTheOwnersOnly() {
+        writeFile(m_ini, "[database]\nkey=abc\n");
+        QVERIFY(Settings::keepValue(Settings::kDatabaseRawKey, "0011:2233:4455"));
+        const QString kept = Settings::keptFilePath();
+        QVERIFY(QFile::setPermissions(kept, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                QFile::WriteUser | QFile::ReadGroup |
+                                                QFile::ReadOther));
+        const QByteArray text = readFile(kept);
+        QCOMPARE(Settings::whyNothingKept(), QString());
+        QCOMPARE(QFile::permissions(kept),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        QCOMPARE(readFile(kept), text);
+        QCOMPARE(Settings::keptValue(Settings::kDatabaseRawKey), QString("0011:2233:4455"));
     }
 };
 

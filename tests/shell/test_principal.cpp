@@ -111,6 +111,9 @@ private slots:
     void unusableDatabaseEndsStartUp();
     void secondCopyEndsAtOnce();
     void salirEndsTheProgramAfterFailures();
+    void keysFileOfAnotherIsLeftAsItIs_data();
+    void keysFileOfAnotherIsLeftAsItIs();
+    void keysFileReadableByOthersIsClosed();
 };
 
 void TestPrincipal::windowAsDesigned() {
@@ -625,6 +628,112 @@ void TestPrincipal::salirEndsTheProgramAfterFailures() {
     // The closed window reconnects nothing, so no error shows after it.
     QVERIFY2(!boxes.mid(before).contains("Tolvaner|"), boxes.constData() + before);
     QVERIFY(!isProgramRunning(program));
+}
+
+namespace {
+
+// The pupils of the school as its database holds them, "numero:curso".
+QStringList pupilsIn(const TestEnv& env) {
+    Database db;
+    db.setPath(env.databasePath());
+    db.setKey(env.key());
+    db.connect();
+    QStringList out;
+    for (const auto& row : db.select("SELECT numero, curso FROM alumnos ORDER BY numero"))
+        out << row.value(0).toString() + ':' + row.value(1).toString();
+    return out;
+}
+
+// An installation whose school has recorded pupils, with no program running
+// and nothing kept beside the settings yet.
+void schoolWithPupils(TestEnv& env) {
+    env.addPupil("1", "6", "A", 1);
+    env.addPupil("2", "3", "B", 1);
+    delete DMdatos;
+    DMdatos = nullptr;
+    QFile::remove(Settings::keptFilePath());
+    QCOMPARE(pupilsIn(env), (QStringList{"1:6", "2:3"}));
+}
+
+}  // namespace
+
+void TestPrincipal::keysFileOfAnotherIsLeftAsItIs_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    const QString link = "es un enlace a otro archivo";
+    QTest::newRow("link to the database") << "database" << link;
+    QTest::newRow("link to the settings file") << "settings" << link;
+    QTest::newRow("link to another file") << "other" << link;
+    QTest::newRow("folder") << "folder"
+                            << "es una carpeta";
+    QTest::newRow("file of another") << "foreign"
+                                     << "no lo ha escrito Tolvaner";
+}
+
+// Where the program's own file would be stands something else: a start
+// leaves it, and whatever it points to, byte for byte as it was, says so
+// once, and opens the school's database with all its data.
+void TestPrincipal::keysFileOfAnotherIsLeftAsItIs() {
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    TestEnv env;
+    schoolWithPupils(env);
+    if (QTest::currentTestFailed()) return;
+    const QString keys = Settings::keptFilePath();
+    const QString other = env.root() + "/otro.txt";
+    TestFiles::writeFile(other, "texto de otro programa\n");
+    const QMap<QString, QString> targets{
+        {"database", env.databasePath()}, {"settings", env.configPath()}, {"other", other}};
+    if (targets.contains(kind)) {
+        QVERIFY(QFile::link(targets.value(kind), keys));
+    } else if (kind == "folder") {
+        touch(keys + "/dentro.txt");
+    } else {
+        TestFiles::writeFile(keys, "; copia de otro\n[database]\nkey=otra\n");
+    }
+    const QStringList files{env.databasePath(), env.configPath(), other, keys,
+                            keys + "/dentro.txt"};
+    QList<QByteArray> before;
+    for (const QString& f : files) before << TestFiles::readFile(f);
+
+    const StartUp r = startUp(env, copyProgram(env.root() + "/prog"));
+    QVERIFY(r.ended);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.shown, qPrintable(r.err));
+    QCOMPARE(r.err.count("Tolvaner|"), 1);
+    QVERIFY2(r.err.contains("Tolvaner|Tolvaner no guarda nada en el archivo " +
+                            QDir::toNativeSeparators(keys) + ": " + why + ". "),
+             qPrintable(r.err));
+
+    for (int i = 0; i < files.size(); ++i)
+        QVERIFY2(TestFiles::readFile(files.at(i)) == before.at(i), qPrintable(files.at(i)));
+    if (targets.contains(kind)) QCOMPARE(QFileInfo(keys).symLinkTarget(), targets.value(kind));
+    QCOMPARE(pupilsIn(env), (QStringList{"1:6", "2:3"}));
+}
+
+// A file of the program's own that others can read is closed to them at
+// start, and still gives the key.
+void TestPrincipal::keysFileReadableByOthersIsClosed() {
+    TestEnv env;
+    schoolWithPupils(env);
+    if (QTest::currentTestFailed()) return;
+    const QString keys = Settings::keptFilePath();
+    const QString program = copyProgram(env.root() + "/prog");
+    StartUp r = startUp(env, program);
+    QVERIFY(r.ended && r.shown);
+    const QByteArray kept = TestFiles::readFile(keys);
+    QVERIFY(kept.contains("rawkey="));
+    const auto ownerOnly =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    QCOMPARE(QFile::permissions(keys), ownerOnly);
+
+    QVERIFY(QFile::setPermissions(keys, ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+    r = startUp(env, program);
+    QVERIFY(r.ended && r.shown);
+    QVERIFY2(!r.err.contains("Tolvaner|"), qPrintable(r.err));
+    QCOMPARE(QFile::permissions(keys), ownerOnly);
+    QCOMPARE(TestFiles::readFile(keys), kept);
+    QCOMPARE(pupilsIn(env), (QStringList{"1:6", "2:3"}));
 }
 
 QTEST_MAIN(TestPrincipal)
