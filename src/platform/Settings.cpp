@@ -276,7 +276,9 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 // Whether the system lacks a way to rename that replaces nothing, or that
 // exchanges two names, on this file system.
-bool unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+[[maybe_unused]] bool unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
 
 KeptFile::KeptFile(QString path) : m_path(std::move(path)) {
     const QByteArray name = QFile::encodeName(m_path);
