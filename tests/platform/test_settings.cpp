@@ -1,8 +1,9 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -296,7 +297,7 @@ private slots:
         } else if (kind == "folder") {
             QVERIFY(QDir().mkpath(kept));
         } else if (kind == "fifo") {
-            QVERIFY(QProcess::execute("mkfifo", {kept}) == 0);
+            QCOMPARE(::mkfifo(QFile::encodeName(kept).constData(), 0600), 0);
         } else {
             writeFile(kept, kind == "foreign" ? "[database]\nrawkey=0011:2233:4455\n" : "");
         }
