@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <cstring>
-#include <filesystem>
 #include <future>
 #include <mutex>
 
@@ -17,6 +16,7 @@
 #include "data/StoredRow.h"
 #include "platform/Error.h"
 #include "platform/FileLock.h"
+#include "platform/Files.h"
 #include "platform/Settings.h"
 
 Database::Database(QObject* parent) : QObject(parent) {}
@@ -252,6 +252,44 @@ int exportFailure(sqlite3* db, int rc) {
     return rc;
 }
 
+// A compaction that did not go through has left the file as it was: the
+// school reads that, why, and that it can go on working; `detail` is for
+// support.
+QString compactionFailedText(const QString& path, const QString& why, const QString& detail) {
+    return QStringLiteral(
+               "No se ha podido compactar la base de datos %1: %2. No se ha perdido nada: la "
+               "base de datos sigue como estaba y puede seguir trabajando con ella.\n"
+               "Detalle técnico: %3")
+        .arg(nativePath(path), why, detail);
+}
+
+// Why the engine could not compact the file, in the school's words.
+QString compactionWhy(const QString& path, int code) {
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("otro programa la está usando");
+        case SQLITE_FULL:
+            return QStringLiteral("el disco donde está no tiene espacio para la copia compactada");
+        case SQLITE_READONLY:
+            return QStringLiteral(
+                "es de solo lectura (el archivo está protegido contra escritura o está en un "
+                "disco que no admite cambios)");
+        case SQLITE_CANTOPEN:
+            return QStringLiteral(
+                       "no se puede escribir en la carpeta %1, donde se hace la copia "
+                       "compactada")
+                .arg(nativePath(QFileInfo(path).absolutePath()));
+        default:
+            return QStringLiteral("error de la base de datos");
+    }
+}
+
+QString compactionFailedText(const QString& path, int code, const QString& engineText) {
+    return compactionFailedText(path, compactionWhy(path, code),
+                                QStringLiteral("%1 (%2)").arg(engineText, QString::number(code)));
+}
+
 struct Prefetch {
     std::mutex lock;
     QString path;
@@ -383,15 +421,16 @@ void Database::compact() {
         if (!wasConnected) disconnect();
         throw;
     }
-    // Nothing here has the old file open while the copy takes its place.
+    // The copy takes the file's place while this connection still holds the
+    // file alone: a write another program makes goes to the new file or
+    // waits for it, never to the old one that the copy replaces.
+    const QString failed = Files::replaceFile(copy, file);
+    if (!failed.isEmpty()) QFile::remove(copy);
+    // Closing the old file lets go of the lock.
     if (wasConnected)
         closeHandle();
     else
         disconnect();
-    std::error_code failed;
-    std::filesystem::rename(std::filesystem::path(copy.toStdU16String()),
-                            std::filesystem::path(file.toStdU16String()), failed);
-    if (failed) QFile::remove(copy);
     if (wasConnected) {
         QString error;
         sqlite3* db = openKeyed(m_path, m_key, m_rememberKey, &error);
@@ -402,35 +441,48 @@ void Database::compact() {
         sqlite3_busy_timeout(db, m_busyTimeout);
         m_db = db;
     }
-    if (failed)
-        throw Error(engineErrorText(m_path, SQLITE_CANTOPEN,
-                                    QString::fromLocal8Bit(failed.message().c_str()), false));
+    if (!failed.isEmpty())
+        throw Error(compactionFailedText(
+            m_path, QStringLiteral("la copia compactada no ha podido ocupar el lugar del archivo"),
+            failed));
 }
 
 void Database::writeCompactCopy(const QString& copy) {
     sqlite3* db = handle();
-    const auto run = [this, db](const QString& sql) {
-        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) raise(rc);
+    const auto fail = [this, db](int rc) {
+        if ((rc & 0xff) == SQLITE_READONLY) m_reopenWanted = true;
+        throw Error(compactionFailedText(m_path, rc, engineText(db, rc)));
     };
-    const auto header = [this](const char* field) {
-        return select(QStringLiteral("PRAGMA main.%1").arg(QLatin1String(field)))
-            .value(0)
-            .value(0)
-            .toLongLong();
+    const auto run = [db, fail](const QByteArray& sql) {
+        const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) fail(exportFailure(db, rc));
     };
-    // The file is this connection's alone until it is closed for the
-    // replacement, as under VACUUM: another program reading it stops the
+    const auto header = [db, fail](const char* field) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db, QByteArray("PRAGMA main.").append(field).constData(), -1,
+                                    &st, nullptr);
+        qint64 value = 0;
+        if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+            value = sqlite3_column_int64(st, 0);
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK) fail(rc);
+        return QByteArray::number(value);
+    };
+    // The file is this connection's alone until the copy has taken its
+    // place, as under VACUUM: another program reading it stops the
     // compaction before anything is written, and no other program writes a
-    // change that the copy would miss.
-    run(QStringLiteral("PRAGMA main.locking_mode = EXCLUSIVE"));
+    // change that the copy would miss. On success the lock stays, and goes
+    // when the connection closes.
+    run("PRAGMA main.locking_mode = EXCLUSIVE");
     auto release = qScopeGuard([db] {
         // The lock goes at the end of the next read.
         sqlite3_exec(db, "PRAGMA main.locking_mode = NORMAL; SELECT count(*) FROM sqlite_master",
                      nullptr, nullptr, nullptr);
     });
-    run(QStringLiteral("BEGIN EXCLUSIVE"));
-    run(QStringLiteral("COMMIT"));
+    run("BEGIN EXCLUSIVE");
+    run("COMMIT");
 
     // The connection creates no file, so the copy starts as an empty file
     // (an empty database to the engine). Its pages are encrypted like the
@@ -439,30 +491,31 @@ void Database::writeCompactCopy(const QString& copy) {
     {
         QFile empty(copy);
         if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw Error(engineErrorText(m_path, SQLITE_CANTOPEN, empty.errorString(), false));
+            throw Error(compactionFailedText(m_path, SQLITE_CANTOPEN, empty.errorString()));
         empty.setPermissions(QFile::permissions(m_path));
     }
-    exec(QStringLiteral("ATTACH DATABASE ? AS compaction KEY ?"),
-         {copy, QString::fromUtf8(sameEncryption(m_path, m_key))});
+    {
+        char* attach =
+            sqlite3_mprintf("ATTACH DATABASE %Q AS compaction KEY %Q", copy.toUtf8().constData(),
+                            sameEncryption(m_path, m_key).constData());
+        const auto freeAttach = qScopeGuard([attach] { sqlite3_free(attach); });
+        run(attach);
+    }
     const auto detach = qScopeGuard(
         [db] { sqlite3_exec(db, "DETACH DATABASE compaction", nullptr, nullptr, nullptr); });
     // A copy that fails is deleted whole: it needs no journal.
-    run(QStringLiteral("PRAGMA compaction.journal_mode = OFF"));
-    run(QStringLiteral("PRAGMA compaction.synchronous = FULL"));
-    run(QStringLiteral("PRAGMA compaction.auto_vacuum = %1").arg(header("auto_vacuum")));
-    run(QStringLiteral("BEGIN IMMEDIATE"));
+    run("PRAGMA compaction.journal_mode = OFF");
+    run("PRAGMA compaction.synchronous = FULL");
+    run("PRAGMA compaction.auto_vacuum = " + header("auto_vacuum"));
+    run("BEGIN IMMEDIATE");
     auto rollback = qScopeGuard([db] { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); });
     // Schema, rows (with their rowids), indexes, triggers and views; the
     // header's values are not among them.
-    const int exported =
-        sqlite3_exec(db, "SELECT sqlcipher_export('compaction')", nullptr, nullptr, nullptr);
-    if (exported != SQLITE_OK) raise(exportFailure(db, exported));
+    run("SELECT sqlcipher_export('compaction')");
     for (const char* field : {"user_version", "application_id"})
-        run(QStringLiteral("PRAGMA compaction.%1 = %2")
-                .arg(QLatin1String(field))
-                .arg(header(field)));
+        run(QByteArray("PRAGMA compaction.").append(field).append(" = ").append(header(field)));
     // Written to the disk at the commit, before it replaces anything.
-    run(QStringLiteral("COMMIT"));
+    run("COMMIT");
     rollback.dismiss();
     release.dismiss();
 }

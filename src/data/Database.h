@@ -60,9 +60,11 @@ public:
     // Rewrites the file compactly, as VACUUM does, holding no more than a few
     // megabytes whatever the file's size: the engine writes the rows into a
     // copy beside the file, encrypted with the file's own key and salt, which
-    // then takes the file's place in one step. A failure or a kill before
-    // that leaves the file as it was. Works connected or not and leaves the
-    // connection as it found it (on the new file).
+    // then takes the file's place in one step, while the file is still locked
+    // against every other program. A failure or a kill before that leaves the
+    // file as it was, and the error says that nothing was lost. Works
+    // connected or not and leaves the connection as it found it (on the new
+    // file).
     void compact();
     // The copy a compaction writes beside the database; one left by a
     // compaction that was killed goes at the next connection.

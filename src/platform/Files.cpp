@@ -3,6 +3,16 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#endif
+
 namespace Files {
 
 int XDelete(const QString& path) {
@@ -68,6 +78,27 @@ QString whyNotDeletable(const QString& folder, const QString& installDir,
 bool isDeletableFolder(const QString& folder, const QString& installDir,
                        const QList<KeptFile>& keep) {
     return whyNotDeletable(folder, installDir, keep).isEmpty();
+}
+
+QString replaceFile(const QString& from, const QString& to) {
+#ifdef Q_OS_WIN
+    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
+    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+    if (!MoveFileExW(source.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return qt_error_string(int(GetLastError()));
+    return {};
+#else
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return qt_error_string(errno);
+    const QByteArray folder = QFile::encodeName(QFileInfo(to).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return {};
+#endif
 }
 
 QString programFileName(const QString& baseName) {

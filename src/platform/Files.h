@@ -27,6 +27,13 @@ QString whyNotDeletable(const QString& folder, const QString& installDir,
 bool isDeletableFolder(const QString& folder, const QString& installDir,
                        const QList<KeptFile>& keep = {});
 
+// Puts a file in another's place in one step (both on the same disk) and
+// writes the change of the folder to the disk, so that after a power cut the
+// folder holds one of the two, whole. Empty when done, else the system's
+// reason; a folder that cannot be written to the disk leaves the change to
+// the system's own time.
+QString replaceFile(const QString& from, const QString& to);
+
 // The program's own file name on this platform ("interno" -> "interno.exe" on
 // Windows).
 QString programFileName(const QString& baseName);

@@ -355,13 +355,23 @@ void TFrmPrincipal::ToolButton1Click() {
 void TFrmPrincipal::TBverdatosClick() {
     openForm<TFrmalumnos>([](TFrmalumnos*) {});
     auto* db = DMdatos->BDID;
-    // The compaction closes and reopens the file: the installer stays off
-    // meanwhile, as it does while the program has the file open.
-    FileLock inUse(Settings::inUseLockPath(db->path()));
-    inUse.lock(false, FileLock::Mode::Shared);
-    db->disconnect();
-    db->compact();
-    db->connect();
+    QString failure;
+    {
+        // The compaction closes and reopens the file: the installer stays off
+        // meanwhile, as it does while the program has the file open.
+        FileLock inUse(Settings::inUseLockPath(db->path()));
+        inUse.lock(false, FileLock::Mode::Shared);
+        db->disconnect();
+        // A compaction that fails leaves the file as it was: the program goes
+        // on with it at once, and the school is told.
+        try {
+            db->compact();
+        } catch (const Error& e) {
+            failure = e.message();
+        }
+        db->connect();
+    }
+    if (!failure.isEmpty()) Dialogs::errorBox(failure);
 }
 
 void TFrmPrincipal::TBCAL3Click() { openForm<TFrmCali00>(setUpCalificar3); }

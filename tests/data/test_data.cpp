@@ -14,6 +14,7 @@
 #include "platform/Error.h"
 #include "platform/Settings.h"
 #include "support/Faults.h"
+#include "support/FileEvents.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
 
@@ -190,6 +191,7 @@ private slots:
     void filterTakesValuesNotText();
     void detailFollowsItsMaster();
     void transactionLeavesNothingHalfWritten();
+    void failedInnerPartUndoesOnlyItself();
     void locateIsExactAndCaseSensitive();
     void writeOnlyTableWritesWithoutKeeping();
     void memTableIndexOrdersRows();
@@ -199,6 +201,7 @@ private slots:
     void failedCompactionLeavesTheFile();
     void killedCompactionLeavesOneWholeFile_data();
     void killedCompactionLeavesOneWholeFile();
+    void compactionLetsGoOnceTheCopyIsInPlace();
     void disconnectLetsTheFileGo();
     void keyRangeReadsOnlyThatKey();
     void indexOrderPutsNullFirst();
@@ -961,6 +964,34 @@ void TestData::transactionLeavesNothingHalfWritten() {
     QCOMPARE(db->select("SELECT count(*) FROM Respuestas").at(0).value(0).toInt(), 1);
 }
 
+// A part of a save that fails (a row the table refuses) takes back what it
+// wrote, and only that: the save around it goes on and commits its own rows.
+void TestData::failedInnerPartUndoesOnlyItself() {
+    TestEnv env;
+    auto* db = DMdatos->BDID;
+    {
+        Transaction outer(*db);
+        db->exec("INSERT INTO Respuestas (numero) VALUES ('1')");
+        try {
+            Transaction inner(*db);
+            db->exec("INSERT INTO Respuestas (numero) VALUES ('2')");
+            db->exec("INSERT INTO alumnos (numero) VALUES (NULL)");
+            inner.commit();
+            QFAIL("a pupil without a number must be refused");
+        } catch (const Error&) {
+        }
+        QVERIFY(db->inTransaction());
+        {
+            Transaction inner(*db);
+            db->exec("INSERT INTO Respuestas (numero) VALUES ('3')");
+            inner.commit();
+        }
+        outer.commit();
+    }
+    QCOMPARE(inFile(env.databasePath(), env.key(), "SELECT numero FROM Respuestas ORDER BY numero"),
+             (QStringList{"1", "3"}));
+}
+
 void TestData::locateIsExactAndCaseSensitive() {
     TestEnv env;
     env.addPupil("a1", "6", "A", 1);
@@ -1091,23 +1122,31 @@ void TestData::compactionKeepsEverythingTheFileHolds() {
 void TestData::failedCompactionLeavesTheFile_data() {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("says");
+    const QString failed = "No se ha podido compactar la base de datos %1: ";
+    const QString nothingLost = ". No se ha perdido nada: la base de datos sigue como estaba";
     QTest::newRow("another program reading")
-        << "reader"
-        << "La base de datos %1 está ocupada por otro programa que la está usando. Cierre";
-    QTest::newRow("read-only folder") << "readonly-folder"
-                                      << "No se pueden guardar los cambios: no se puede escribir "
-                                         "en la carpeta %2, donde la base de datos necesita crear";
+        << "reader" << failed + "otro programa la está usando" + nothingLost;
+    QTest::newRow("read-only folder")
+        << "readonly-folder"
+        << failed + "no se puede escribir en la carpeta %2, donde se hace la copia compactada" +
+               nothingLost;
     QTest::newRow("read-only file")
         << "readonly-file"
-        << "No se pueden guardar los cambios: la base de datos %1 es de solo lectura";
+        << failed +
+               "es de solo lectura (el archivo está protegido contra escritura o está en "
+               "un disco que no admite cambios)" +
+               nothingLost;
     QTest::newRow("disk full") << "full"
-                               << "No se pueden guardar los cambios: el disco donde está la base "
-                                  "de datos %1 está lleno. Libere espacio";
+                               << failed +
+                                      "el disco donde está no tiene espacio para la copia "
+                                      "compactada" +
+                                      nothingLost;
 }
 
-// A compaction that cannot be done says why, as a save would, and leaves the
-// file as it was, byte for byte, and the connection as it found it; once the
-// fault is gone the program compacts the same file.
+// A compaction that cannot be done says so, why, and that nothing was lost,
+// never that changes were not saved; it leaves the file as it was, byte for
+// byte, and the connection as it found it; once the fault is gone the
+// program compacts the same file.
 void TestData::failedCompactionLeavesTheFile() {
     QFETCH(QString, fault);
     QFETCH(QString, says);
@@ -1217,6 +1256,57 @@ void TestData::killedCompactionLeavesOneWholeFile() {
     QCOMPARE(contents(path, env.key()), before);
     QCOMPARE(freePages(path, env.key()), 0);
     QVERIFY(QFileInfo(path).size() < bytes.size());
+}
+
+// Another program that writes the moment the compaction lets go of the file
+// finds its row in the file afterwards: the compacted copy has taken the
+// file's place before the lock goes, so the write lands in the new file and
+// not in the old one that the copy replaces.
+void TestData::compactionLetsGoOnceTheCopyIsInPlace() {
+    TestEnv env(TestEnv::NoDataModule);
+    const QString path = env.databasePath();
+    const QString name = QFileInfo(path).fileName();
+    const QString copyName = QFileInfo(Database::compactionCopyPath(path)).fileName();
+    Database db;
+    db.setPath(path);
+    db.setKey(env.key());
+    db.connect();
+    fillAndThin(db, 300);
+    db.disconnect();
+
+    bool copied = false;
+    bool written = false;
+    QString failure;
+    {
+        const FileEvents events([&](const char* file, FileEvents::Operation done) {
+            if (done != FileEvents::Operation::Close) return;
+            if (copyName == QLatin1String(file)) {
+                copied = true;
+            } else if (copied && !written && name == QLatin1String(file)) {
+                written = true;
+                // Another program, through the engine itself.
+                sqlite3* other = nullptr;
+                sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE,
+                                nullptr);
+                const QByteArray key = env.key().toUtf8();
+                sqlite3_key(other, key.constData(), int(key.size()));
+                if (sqlite3_exec(other, "INSERT INTO Respuestas (numero) VALUES ('999')", nullptr,
+                                 nullptr, nullptr) != SQLITE_OK)
+                    failure = QString::fromUtf8(sqlite3_errmsg(other));
+                sqlite3_close(other);
+            }
+        });
+        try {
+            db.compact();
+        } catch (const Error& e) {
+            failure = e.message();
+        }
+    }
+    QVERIFY(written);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(inFile(path, env.key(), "SELECT numero FROM Respuestas WHERE numero = '999'"),
+             QStringList{"999"});
+    QCOMPARE(freePages(path, env.key()), 0);
 }
 
 // The statements kept for a connection go with it: once disconnected, the

@@ -9,6 +9,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Error.h"
 #include "platform/Settings.h"
+#include "school/Alumnos.h"
+#include "school/Centro.h"
 #include "shell/Principal.h"
 #include "shell/SendNames.h"
 #include "shell/SftpUploader.h"
@@ -36,10 +38,13 @@ private slots:
     void damagedDatabaseIsNotSent();
     void installerIsRefusedWhileSending();
     void saveRedoneAfterAReaderIsSent();
+    void failedCompactionLeavesTheProgramWorking_data();
+    void failedCompactionLeavesTheProgramWorking();
 
 private:
     void configure(TestEnv& env, const QString& password = {});
     QStringList remoteFiles() const;
+    QList<QVariantList> selectSent(const TestEnv& env, const QString& sql) const;
     void freshTolvarem() {
         m_sshd.setTolvarem(false);
         m_sshd.setTolvarem(true);
@@ -74,6 +79,23 @@ void TestEnviar::expectConnectionMessages(TestEnv& env) {
 
 QStringList TestEnviar::remoteFiles() const {
     return QDir(m_sshd.tolvaremDir()).entryList(QDir::Files, QDir::Name);
+}
+
+// Rows of the database in the one file on the server, unpacked into the
+// test's folder; none when there is not one file that unpacks.
+QList<QVariantList> TestEnviar::selectSent(const TestEnv& env, const QString& sql) const {
+    const QStringList files = remoteFiles();
+    if (files.size() != 1) return {};
+    QProcess unzip;
+    unzip.start("unzip", {"-q", "-o", "-P", Settings::secret(Settings::kArchivePassword),
+                          m_sshd.tolvaremDir() + "/" + files.at(0), "tolvdb.ABS", "-d",
+                          env.root() + "/sent"});
+    if (!unzip.waitForFinished() || unzip.exitCode() != 0) return {};
+    Database sent;
+    sent.setPath(env.root() + "/sent/tolvdb.ABS");
+    sent.setKey(env.key());
+    sent.connect();
+    return sent.select(sql);
 }
 
 void TestEnviar::sendArrivesAndDecryptsToTheDatabase() {
@@ -481,20 +503,99 @@ void TestEnviar::saveRedoneAfterAReaderIsSent() {
     TFrmPrincipal w;
     w.TBenviar->click();
     QCOMPARE(ScriptedDialogs::takeShown().value(0).text, Send::kFinalizado);
-    const QStringList files = remoteFiles();
-    QCOMPARE(files.size(), 1);
-    QProcess unzip;
-    unzip.start("unzip", {"-q", "-P", Settings::secret(Settings::kArchivePassword),
-                          m_sshd.tolvaremDir() + "/" + files.at(0), "tolvdb.ABS", "-d",
-                          env.root() + "/sent"});
-    QVERIFY(unzip.waitForFinished());
-    QCOMPARE(unzip.exitCode(), 0);
-    Database sent;
-    sent.setPath(env.root() + "/sent/tolvdb.ABS");
-    sent.setKey(env.key());
-    sent.connect();
-    QCOMPARE(sent.select("SELECT numero, observa FROM Observa6 ORDER BY numero"),
+    QCOMPARE(selectSent(env, "SELECT numero, observa FROM Observa6 ORDER BY numero"),
              (QList<QVariantList>{{"600001", "lee bien"}, {"600002", "atento"}}));
+}
+
+void TestEnviar::failedCompactionLeavesTheProgramWorking_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("another program reading") << "reader"
+                                             << "otro programa la está usando";
+    QTest::newRow("disk full") << "full"
+                               << "el disco donde está no tiene espacio para la copia compactada";
+}
+
+// "VER DATOS" whose compaction fails leaves the file as it was and the
+// program on it at once, and says so: the school's next save lands in the
+// file and "Enviar" sends it, without the window being activated again.
+void TestEnviar::failedCompactionLeavesTheProgramWorking() {
+    QFETCH(QString, fault);
+    QFETCH(QString, why);
+    TestEnv env(TestEnv::NoDatabase);
+    std::unique_ptr<SmallDisk> disk;
+    if (fault == "full") {
+        disk = std::make_unique<SmallDisk>(env.installDir(), 4096);
+        if (!disk->ok()) QSKIP(qPrintable(disk->why()));
+    }
+    DeliveredDatabase::create(env.databasePath(), env.key());
+    env.createDataModule();
+    configure(env);
+    freshTolvarem();
+    Database* db = DMdatos->BDID;
+    db->setBusyTimeout(20);
+    db->exec(
+        "INSERT INTO centro (codigo, deno, loca, provi, domi, telefono, correo) "
+        "VALUES ('42001234', 'CEIP', 'Villaseca', 'VALDEMORA', '', '987112233', 'a@b.es')");
+    // Pages that the compaction would give back.
+    {
+        Transaction t(*db);
+        for (int i = 0; i < 200; ++i) env.addPupil(QString::number(i), "6", "A", i);
+        t.commit();
+    }
+    db->exec("DELETE FROM alumnos");
+    const QByteArray bytes = TestFiles::readFile(env.databasePath());
+
+    std::unique_ptr<ReadingProgram> reader;
+    if (disk) {
+        disk->fill();
+    } else {
+        reader = std::make_unique<ReadingProgram>(env.databasePath(), env.key());
+        QVERIFY2(reader->ok(), qPrintable(reader->why()));
+    }
+    TFrmPrincipal w;
+    QTimer::singleShot(0, [] {
+        if (auto* form = qobject_cast<TFrmalumnos*>(QApplication::activeModalWidget()))
+            form->BtnSalir->click();
+    });
+    w.TBverdatos->click();
+    const auto shown = ScriptedDialogs::takeShown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.at(0).icon, QMessageBox::Critical);
+    QVERIFY2(shown.at(0).text.startsWith(
+                 QString("No se ha podido compactar la base de datos %1: %2. No se ha perdido nada")
+                     .arg(QDir::toNativeSeparators(env.databasePath()), why)),
+             qPrintable(shown.at(0).text));
+    QVERIFY(db->connected());
+    QCOMPARE(TestFiles::readFile(env.databasePath()), bytes);
+
+    // The other program ends, the disk has room again: a save through the
+    // school's form lands in the file.
+    reader.reset();
+    if (disk) disk->release();
+    QTimer::singleShot(0, [] {
+        if (auto* form = qobject_cast<TFrmcentro*>(QApplication::activeModalWidget())) {
+            form->deno->setText("CEIP Río Claro");
+            form->Btnacceder->click();
+            form->BtnSalir->click();
+        }
+    });
+    w.ToolButton1->click();
+    const auto saved = ScriptedDialogs::takeShown();
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.at(0).text, QString("Datos grabados"));
+    {
+        Database file;
+        file.setPath(env.databasePath());
+        file.setKey(env.key());
+        file.connect();
+        QCOMPARE(file.select("SELECT deno FROM centro"), QList<QVariantList>{{"CEIP Río Claro"}});
+    }
+
+    w.TBenviar->click();
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, Send::kFinalizado);
+    QCOMPARE(selectSent(env, "SELECT codigo, deno FROM centro"),
+             (QList<QVariantList>{{"42001234", "CEIP Río Claro"}}));
 }
 
 QTEST_MAIN(TestEnviar)
