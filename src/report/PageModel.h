@@ -268,11 +268,10 @@ private:
 // What one page may hold, in memory and in a prepared report's file alike:
 // the store refuses to keep a page beyond these limits and a file whose page
 // is beyond them is damaged, so that whatever the program stores it can read
-// back. Far above what any real report makes, and low enough that any page
-// is painted in a fraction of a second. The largest real pages are those of
-// the official record (284 items) and of the individual report (texts of a
-// few hundred characters); no real page holds 4,000 characters of text.
-// The layout cuts a text to what its box prints (keepPrintedText in
+// back. About ten times what the largest real pages hold, those of the
+// official record (284 items) and of the labels (3,552 characters of text),
+// and low enough that any page is painted in a fraction of a second. The
+// layout cuts a text to what its box prints (keepPrintedText in
 // report/TextFit.h), so that what it lays out stays within them.
 namespace PageLimits {
 inline constexpr quint32 kItems = 4'000;
