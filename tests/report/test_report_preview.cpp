@@ -301,6 +301,29 @@ private slots:
     void initTestCase() { ScriptedDialogs::install(); }
     void init() { ScriptedDialogs::takeShown(); }
 
+    // A text typed longer than its box prints is kept as far as the box
+    // prints it: the page is drawn as with the whole text, and saved and
+    // opened again as it is.
+    void longEditIsKeptAsPrinted() {
+        PreviewWindow w(sample());
+        const int observa = itemIndex(w.document().page(1), "observa");
+        QString text = "OBSERVACIONES:\n";
+        for (int i = 0; text.size() < 70'000; ++i) text += QStringLiteral("palabra%1 ").arg(i);
+        Page whole = w.document().page(1);
+        std::get<TextBox>(whole.items[size_t(observa)]).text = text;
+        w.setItemText(1, observa, text);
+        const Page edited = w.document().page(1);
+        QCOMPARE(edited.items.size(), whole.items.size());
+        const QString kept = std::get<TextBox>(edited.items[size_t(observa)]).text;
+        QVERIFY(kept.size() < text.size());
+        QVERIFY(kept.startsWith("OBSERVACIONES:\npalabra0 palabra1 "));
+        QVERIFY(renderPage(edited) == renderPage(whole));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("informe.tvi");
+        w.saveTo(path);
+        QVERIFY(loadPrepared(path).pages == w.document().pages);
+    }
+
     // Saved with an edit, opened in another preview: the same pages, outline
     // and title, printable again.
     void savedReportOpensAsSaved() {
