@@ -25,6 +25,7 @@
 #include "grading/Cali00.h"
 #include "grading/Cali00Setup.h"
 #include "platform/CloseUpComboBox.h"
+#include "report/PagePainter.h"
 #include "report/PreparedReport.h"
 #include "report/Preview.h"
 #include "school/Alumnos.h"
@@ -86,25 +87,28 @@ Opening measure(const QString& how, const QString& path, int runs) {
 // the opening to the bare reading.
 Timing::Ratio describe(const char* name, const Report::Document& doc, const QString& path,
                        int runs) {
-    size_t items = 0, most = 0, texts = 0, longest = 0;
+    size_t items = 0, most = 0, texts = 0, longest = 0, mostChars = 0;
     for (const Report::Page& p : doc.pages) {
         items += p.items.size();
         most = std::max(most, p.items.size());
+        size_t chars = 0;
         for (const Report::Item& i : p.items)
             if (auto t = std::get_if<Report::TextBox>(&i)) {
                 ++texts;
                 longest = std::max(longest, size_t(t->text.size()));
+                chars += size_t(t->text.size());
             }
+        mostChars = std::max(mostChars, chars);
     }
     const double file = double(QFileInfo(path).size());
     const double held = double(doc.pages.heldBytes());
     const Opening ours = measure(QStringLiteral("--open"), path, runs);
     const Opening bare = measure(QStringLiteral("--bare"), path, runs);
     std::printf(
-        "  %-26s %6zu pages, %8zu items (%3zu at most on a page), %7zu texts (longest %zu); "
-        "file %6.2f MB, held %6.2f MB\n"
+        "  %-26s %6zu pages, %8zu items (%3zu at most on a page), %7zu texts (longest %zu, "
+        "%zu characters at most on a page); file %6.2f MB, held %6.2f MB\n"
         "  %-26s opened in %6.3f s, peak %5ld MB%s; bare %6.3f s, peak %5ld MB; ratio %.2f\n",
-        name, doc.pages.size(), items, most, texts, longest, file / 1e6, held / 1e6, "",
+        name, doc.pages.size(), items, most, texts, longest, mostChars, file / 1e6, held / 1e6, "",
         Timing::median(ours.times), ours.peakMb, ours.refused ? " (refused)" : "",
         Timing::median(bare.times), bare.peakMb,
         Timing::median(ours.times) / Timing::median(bare.times));
@@ -127,6 +131,49 @@ Report::Document lines(int pages, int oneIn) {
         doc.pages.append(page);
     }
     return doc;
+}
+
+// The pages that take longest to paint among those a file may hold
+// (Report::PageLimits): as many characters as a page holds, in as many boxes
+// as it holds or in one, each drawn smaller to fit (the size sought step by
+// step), at a report's size or at the largest a font may have. No two texts
+// alike, from one seed to the next: a text's fit is kept once measured.
+QList<std::pair<QString, Report::Page>> heaviestPages(quint32 seed) {
+    using namespace Report::PageLimits;
+    QRandomGenerator random(seed);
+    const auto words = [&](qsizetype chars) {
+        QString s(chars, QLatin1Char(' '));
+        for (QChar& c : s)
+            if (random.bounded(6)) c = QChar(u'a' + random.bounded(26));
+        return s;
+    };
+    QList<std::pair<QString, Report::Page>> out;
+    for (const double size : {13.0, kCoordinate}) {
+        Report::Page many;
+        for (quint32 i = 0; i < kItems; ++i) {
+            Report::TextBox t;
+            t.rect = QRectF(double(i % 20) * 39, double(i / 20) * 5.6, 39, 5.6);
+            t.text = words(kPageChars / kItems);
+            t.font.size = size;
+            many.items.push_back(t);
+        }
+        out.append({QStringLiteral("%1 boxes of %2 characters, fonts of %3 units")
+                         .arg(kItems)
+                         .arg(kPageChars / kItems)
+                         .arg(size),
+                     many});
+        Report::Page one;
+        Report::TextBox t;
+        t.rect = QRectF(0, 0, 793, 1122);
+        t.text = words(kPageChars);
+        t.wordWrap = true;
+        t.font.size = size;
+        one.items.push_back(t);
+        out.append(
+            {QStringLiteral("a box of %1 characters, a font of %2 units").arg(kPageChars).arg(size),
+             one});
+    }
+    return out;
 }
 
 // The individual report of every pupil of the school, as the teacher runs it
@@ -226,6 +273,21 @@ int main(int argc, char** argv) {
         const Report::Document doc = lines(int(std::min(200'000.0, 1e6 / perPage)), oneIn);
         const QString name = QStringLiteral("lines, 1 in %1 apart").arg(oneIn);
         describe(qPrintable(name), doc, save("lines", doc), Timing::runs(5));
+    }
+    // What the preview does with the heaviest page a file may hold: each is
+    // stored and read back as a file's page is, and painted.
+    std::printf("the heaviest pages a file may hold, painted at 96 dpi (median of %d)\n",
+                Timing::runs(3));
+    const QList<std::pair<QString, Report::Page>> kinds = heaviestPages(0);
+    for (qsizetype k = 0; k < kinds.size(); ++k) {
+        QList<double> times;
+        for (int run = 1; run <= Timing::runs(3); ++run) {
+            Report::Document doc;
+            doc.pages.append(heaviestPages(quint32(run))[k].second);
+            const Report::Page page = doc.page(0);
+            times << Timing::seconds([&] { (void)Report::renderPage(page); });
+        }
+        std::printf("  %-60s %6.3f s\n", qPrintable(kinds[k].first), Timing::median(times));
     }
     std::printf("ratio (the individual report at the largest size, opened / read bare): %s\n",
                 qPrintable(Timing::ratioText(largest)));

@@ -5,6 +5,7 @@
 #include "data/Database.h"
 #include "data/Dataset.h"
 #include "platform/Error.h"
+#include "report/TextFit.h"
 
 namespace Report {
 
@@ -195,6 +196,7 @@ private:
             }
         }
         m_footer = Band();
+        keepPrintedText(m_page);
         m_doc.pages.append(m_page);
     }
 
@@ -209,7 +211,8 @@ private:
     // Moves the band's items to (x, m_y) on the page, and adds its outline
     // entry there; the band is left without them.
     void addItems(Band& b, double x) {
-        if (!b.outline.isEmpty()) m_doc.outline.push_back({b.outline, pageIndex(), m_y});
+        if (!b.outline.isEmpty())
+            m_doc.outline.push_back({b.outline.left(PageLimits::kNameChars), pageIndex(), m_y});
         for (Item& i : b.items) {
             translate(i, x, m_y);
             page().items.push_back(std::move(i));

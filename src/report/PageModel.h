@@ -193,6 +193,8 @@ public:
     // The page's paper and orientation, without its items: what a printer
     // needs to know of a page before it is painted.
     Page sheet(size_t i) const;
+    // Throw Error when the page holds more than a page may (PageLimits);
+    // the pages held are then as they were.
     void append(const Page& page);
     void replace(size_t i, const Page& page);
     // The memory the encoded pages take, what they share included (their
@@ -253,6 +255,7 @@ private:
     struct Shared;
     // `plainBytes`: the length of the page's encoding uncompressed.
     bool decode(const QByteArray& stored, Page& out, qint64* plainBytes = nullptr) const;
+    bool decodePlain(QByteArrayView plain, Page& out) const;
     QByteArray encode(const Page& page);
     quint32 pictureIndex(const QByteArray& data);
     quint32 sheetIndex(const Page& page);
@@ -262,19 +265,29 @@ private:
     std::unique_ptr<Shared> m_shared;
 };
 
-// What one page may hold, in a prepared report's file or in memory: far
-// above what any real report makes, and low enough that no page takes the
-// preview minutes to draw. The largest real pages are those of the official
-// record (284 items) and of the individual report (texts of a few hundred
-// characters).
+// What one page may hold, in memory and in a prepared report's file alike:
+// the store refuses to keep a page beyond these limits and a file whose page
+// is beyond them is damaged, so that whatever the program stores it can read
+// back. About ten times what the largest real pages hold, those of the
+// official record (284 items) and of the labels (3,552 characters of text),
+// and low enough that any page is painted in a fraction of a second. The
+// layout cuts a text to what its box prints (keepPrintedText in
+// report/TextFit.h), so that what it lays out stays within them.
 namespace PageLimits {
 inline constexpr quint32 kItems = 4'000;
-inline constexpr quint32 kTextChars = 65'536;
+// The characters of one text, and of all the texts of a page.
+inline constexpr quint32 kTextChars = 40'000;
+inline constexpr quint32 kPageChars = 40'000;
 inline constexpr quint32 kNameChars = 4'096;  // names, font families
 inline constexpr double kCoordinate = 1e6;    // report units: 260 m
 inline constexpr double kPaperSide = 2'000;   // millimetres
 // A page's encoding, uncompressed.
 inline constexpr qint64 kBytes = 4LL << 20;
+// The parts items share (an item's name, font and frame): a report has a few
+// hundred, each a few dozen bytes; the most one may take holds two names of
+// kNameChars characters of three bytes each.
+inline constexpr quint32 kStyles = 65'536;
+inline constexpr quint32 kStyleBytes = 2 * 3 * kNameChars + 256;
 }  // namespace PageLimits
 
 struct Document {

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <cstring>
 
+#include "platform/Error.h"
 #include "report/Bytes.h"
 #include "report/PageModel.h"
 
@@ -347,13 +348,18 @@ quint32 PageStore::pictureIndex(const QByteArray& data) {
 
 QByteArray PageStore::encode(const Page& page) {
     Shared& s = *m_shared;
+    const auto tooMuch = [] {
+        return Error(
+            QStringLiteral("Una página del informe tiene más de lo que un informe puede contener."));
+    };
     QByteArray plain;
     plain.reserve(64 + qsizetype(page.items.size()) * 48);
     writeSheet(plain, page);
     ByteWriter w(plain);
     w.count(page.items.size());
     for (const Item& item : page.items) {
-        // The item's style: one already known, or a new one.
+        // The item's style: one already known, or a new one, kept only when
+        // it reads back as it was written.
         s.scratch.clear();
         ByteWriter style(s.scratch);
         std::visit(
@@ -367,8 +373,12 @@ QByteArray PageStore::encode(const Page& page) {
             item);
         auto found = s.styleIndex.constFind(s.scratch);
         if (found == s.styleIndex.cend()) {
+            std::optional<Item> prototype = readStyle(s.scratch, s.pictures);
+            if (!prototype || s.scratch.size() > qsizetype(kStyleBytes) ||
+                s.styles.size() >= qsizetype(kStyles))
+                throw tooMuch();
             s.styles << s.scratch;
-            s.prototypes << *readStyle(s.scratch, s.pictures);
+            s.prototypes << std::move(*prototype);
             found = s.styleIndex.insert(s.styles.back(), quint32(s.styles.size() - 1));
         }
         w.count(*found);
@@ -385,6 +395,9 @@ QByteArray PageStore::encode(const Page& page) {
             },
             item);
     }
+    // What is stored is read back by the rules a file's page is read by.
+    thread_local Page readBack;
+    if (!decodePlain(plain, readBack)) throw tooMuch();
 
     QByteArray head;
     head.append(char(Deflated));
@@ -402,7 +415,9 @@ bool PageStore::decode(const QByteArray& stored, Page& out, qint64* plainBytes) 
     ByteReader head(stored);
     QByteArray inflated;
     QByteArrayView plain;
-    switch (head.u8()) {
+    const quint8 packing = head.u8();
+    if (!head.ok()) return false;
+    switch (packing) {
         case Plain:
             plain = QByteArrayView(stored).sliced(1);
             break;
@@ -417,9 +432,13 @@ bool PageStore::decode(const QByteArray& stored, Page& out, qint64* plainBytes) 
         default:
             return false;
     }
-    if (plain.size() > kBytes) return false;
     if (plainBytes) *plainBytes = plain.size();
+    return decodePlain(plain, out);
+}
 
+bool PageStore::decodePlain(QByteArrayView plain, Page& out) const {
+    const Shared& s = *m_shared;
+    if (plain.size() > kBytes) return false;
     ByteReader r(plain);
     const quint64 id = r.count(quint64(QPageSize::LastPageSize));
     const double width = r.f64(), height = r.f64();
@@ -433,6 +452,7 @@ bool PageStore::decode(const QByteArray& stored, Page& out, qint64* plainBytes) 
     const quint64 count = r.count(kItems);
     out.items.clear();
     out.items.reserve(size_t(count));
+    qint64 chars = 0;
     for (quint64 i = 0; i < count && r.ok(); ++i) {
         const quint64 style = r.count(0xffffffffu);
         if (!r.require(style < quint64(s.prototypes.size()))) break;
@@ -446,7 +466,11 @@ bool PageStore::decode(const QByteArray& stored, Page& out, qint64* plainBytes) 
                 } else {
                     it.rect = r.rect();
                 }
-                if constexpr (std::is_same_v<T, TextBox>) it.text = r.text(kTextChars);
+                if constexpr (std::is_same_v<T, TextBox>) {
+                    it.text = r.text(kTextChars);
+                    chars += it.text.size();
+                    r.require(chars <= qint64(kPageChars));
+                }
             },
             item);
         out.items.push_back(std::move(item));

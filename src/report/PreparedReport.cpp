@@ -68,10 +68,6 @@ constexpr quint32 kMaxPictures = 256;
 constexpr quint32 kMaxPictureBytes = 16u << 20;
 constexpr qint64 kMaxAllPictureBytes = 64LL << 20;
 constexpr int kMaxPictureSide = 10'000;  // pixels
-// The parts items share: a report has a few hundred (an item's name, font
-// and frame), each a few dozen bytes.
-constexpr quint32 kMaxStyles = 65'536;
-constexpr quint32 kMaxStyleBytes = 4 * kNameChars + 256;
 // What a version 1 document would hold in memory were it made whole: the
 // individual report holds 170 bytes for each byte of its file (about 1 GB
 // at 50,000 pupils), the others less; a file of 1 MB that holds more than a
@@ -214,10 +210,16 @@ public:
             doc.outline.push_back(e);
         }
         // Each page is counted as if it stayed whole, and goes into the
-        // document's store.
+        // document's store, which refuses one beyond what a page may hold.
         const quint32 pageCount = count(kMaxPages);
         hold(qint64(pageCount) * qint64(sizeof(Page)));
-        for (quint32 i = 0; i < pageCount; ++i) doc.pages.append(page());
+        for (quint32 i = 0; i < pageCount; ++i) {
+            try {
+                doc.pages.append(page());
+            } catch (const Error&) {
+                throw damaged(m_path);
+            }
+        }
         for (const OutlineEntry& e : doc.outline)
             if (e.page < 0 || e.page >= int(doc.pages.size())) throw damaged(m_path);
         return doc;
@@ -412,9 +414,9 @@ public:
             pictureBytes += parts.pictures.back().size();
             require(pictureBytes <= kMaxAllPictureBytes && pictureFits(parts.pictures.back()));
         }
-        const quint64 styles = m_in.count(kMaxStyles);
+        const quint64 styles = m_in.count(kStyles);
         for (quint64 i = 0; i < styles && m_in.ok(); ++i)
-            parts.styles << m_in.bytes(kMaxStyleBytes);
+            parts.styles << m_in.bytes(kStyleBytes);
         parts.model = m_in.bytes(quint64(kBytes));
 
         const quint64 outline = m_in.count(kMaxOutline);

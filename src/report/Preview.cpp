@@ -42,6 +42,7 @@
 #include "platform/Guard.h"
 #include "report/PagePainter.h"
 #include "report/PreparedReport.h"
+#include "report/TextFit.h"
 
 namespace ReportPreview {
 
@@ -840,6 +841,7 @@ void PreviewWindow::setItemText(int page, int item, const QString& text) {
     auto* box = std::get_if<TextBox>(&changed.items[size_t(item)]);
     if (!box || box->text == text) return;
     box->text = text;
+    keepPrintedText(changed);
     m_doc.pages.replace(size_t(page), changed);
     m_pictures.remove(page);
     const int shown = currentPage();

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
+#include <QTextLayout>
 
 namespace Report {
 
@@ -25,6 +26,9 @@ QFont deviceFont(const Font& f, int deviceDpi) {
 }
 
 namespace {
+
+// How far a text may run past its box and still fit, in report units.
+constexpr double kSlack = 0.01;
 
 // A fit depends on the text, the font, the room and the device only; a
 // report repeats most of its texts page after page.
@@ -101,7 +105,6 @@ FittedText measure(const TextBox& box, const QSizeF& inner, const QPaintDevice* 
         const QFontMetricsF metrics(deviceFont(f, dpi), dev);
         return metrics.boundingRect(QRectF(QPointF(0, 0), inner), flags, box.text).size();
     };
-    constexpr double kSlack = 0.01;
     const auto fits = [&](const QSizeF& s) {
         return s.width() <= inner.width() + kSlack && s.height() <= inner.height() + kSlack;
     };
@@ -129,5 +132,69 @@ FittedText measure(const TextBox& box, const QSizeF& inner, const QPaintDevice* 
 }
 
 }  // namespace
+
+QString printedText(const TextBox& box) {
+    // Shorter texts are kept whole, without the cost of measuring them.
+    constexpr qsizetype kMeasuredFrom = 1'000;
+    if (box.text.size() < kMeasuredFrom) return box.text;
+    const FittedText fit = fitText(box);
+    if (!fit.clipped) return box.text;
+
+    // Laid out as drawText lays it out at the size it is drawn at.
+    const QSizeF inner = box.rect.adjusted(box.gapX, box.gapY, -box.gapX, -box.gapY).size();
+    QString text = box.text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, deviceFont(fit.font, int(ReportUnits::kPerInch)), referenceDevice());
+    QTextOption option(fit.align & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(box.wordWrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    // The lines that stand in the box, whole or in part; on a line longer
+    // than the box, the characters up to its edge. Devices measure a text a
+    // little apart (a line's height rounded to the device's pixels): a few
+    // lines and characters more are kept, for any device to find there what
+    // it prints.
+    constexpr int kSpareLines = 2, kSpareChars = 3;
+    QString out;
+    double height = 0;
+    int spareLines = kSpareLines;
+    layout.beginLayout();
+    while (spareLines > 0) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(inner.width());
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+        if (height > inner.height() + kSlack) --spareLines;
+        const int start = line.textStart(), end = start + line.textLength();
+        int keep = end;
+        if (line.naturalTextWidth() > inner.width()) {
+            keep = line.xToCursor(inner.width(), QTextLine::CursorOnCharacter);
+            for (int i = 0; i < kSpareChars && keep < end; ++i)
+                keep = layout.nextCursorPosition(keep);
+        }
+        out += QStringView(box.text).sliced(start, keep - start);
+        // A line cut short still ends where it ended.
+        if (keep < end && end < box.text.size()) out += QLatin1Char('\n');
+    }
+    layout.endLayout();
+    return out;
+}
+
+void keepPrintedText(Page& page) {
+    qsizetype room = PageLimits::kPageChars;
+    for (Item& item : page.items) {
+        auto* box = std::get_if<TextBox>(&item);
+        if (!box) continue;
+        box->text = printedText(*box);
+        qsizetype most = std::min<qsizetype>(room, PageLimits::kTextChars);
+        if (box->text.size() > most) {
+            // Never half a character beyond 16 bits.
+            if (most > 0 && box->text.at(most - 1).isHighSurrogate()) --most;
+            box->text.truncate(most);
+        }
+        room -= box->text.size();
+    }
+}
 
 }  // namespace Report

@@ -30,6 +30,20 @@ const QPaintDevice* referenceDevice();
 // Sizes are in report units, whatever the device.
 FittedText fitText(const TextBox& box, const QPaintDevice* device = nullptr);
 
+// The part of a box's text that the box prints: all of it when it fits at
+// some size; else, as it is drawn at kMinTextSize from its start, its lines
+// up to the first that runs past the box's bottom and, on each line, the
+// characters up to the first that runs past its right side, with a few lines
+// and characters more for what another device prints. Drawn in the box, it
+// looks as the whole text does. A text of less than a thousand characters is
+// not measured.
+QString printedText(const TextBox& box);
+
+// Cuts the page's texts to what their boxes print, then, should they still
+// hold more than a page may (PageLimits: characters no box shows, that take
+// no room), to that: what a report lays out is stored and read back whole.
+void keepPrintedText(Page& page);
+
 // The flags of QPainter::drawText for a box's text with that alignment.
 int layoutFlags(const TextBox& box, Qt::Alignment align);
 

@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTest>
 
 #include "Reports6.h"
@@ -8,6 +10,7 @@
 #include "grading/Marks.h"
 #include "platform/Numbers.h"
 #include "report/PagePainter.h"
+#include "report/PreparedReport.h"
 #include "report/Preview.h"
 #include "report/ReportData.h"
 #include "support/PageText.h"
@@ -109,6 +112,7 @@ private slots:
     void longValuesDrawnInTheirBoxes_data();
     void longValuesDrawnInTheirBoxes();
     void exportedPdf();
+    void observationLongerThanItsBox();
 };
 
 void TestInforme6::valueHandler() {
@@ -341,6 +345,59 @@ void TestInforme6::exportedPdf() {
         for (const auto* t : p.all<Report::TextBox>())
             QVERIFY2(t->rect.bottom() <= p.size().height() - ReportUnits::mm(10) + 0.01,
                      qPrintable(t->text));
+}
+
+// An observation of 70,000 characters (the field takes any length) is printed
+// as far as its box holds it: every other item of the pupil's page is there,
+// the PDF prints what it would print of the whole observation, and the saved
+// report opens as it was.
+void TestInforme6::observationLongerThanItsBox() {
+    TestEnv env;
+    setSchool();
+    addPupils(env);
+    QStringList words;
+    for (int i = 0; words.join(' ').size() < 70'000; ++i)
+        words << QStringLiteral("palabra%1").arg(i);
+    const QString observation = words.join(' ');
+    DMdatos->BDID->exec(QStringLiteral("UPDATE Observa6 SET observa=? WHERE numero='600001'"),
+                        {observation});
+    openCourse();
+    const QList<Document> docs = run(request({0, 1}));
+    QCOMPARE(docs.size(), 1);
+    const Document& doc = docs.first();
+    QCOMPARE(doc.pages.size(), size_t(2));
+    const Page ana = doc.page(0), berta = doc.page(1);
+    QCOMPARE(ana.items.size(), berta.items.size());
+    for (size_t i = 0; i < ana.items.size(); ++i)
+        QCOMPARE(Report::nameOf(ana.items[i]), Report::nameOf(berta.items[i]));
+    const QString observa = textOf(ana, "observa");
+    QVERIFY2(observa.startsWith("OBSERVACIONES:\npalabra0 palabra1 "), qPrintable(observa.left(80)));
+    QVERIFY(observa.size() < 70'000);
+
+    // The page with the whole observation, painted as the export paints
+    // a page: a page the store does not take.
+    Page wholeAna = ana;
+    std::get<Report::TextBox>(wholeAna.items[size_t(PageText::itemIndex(ana, "observa"))]).text =
+        "OBSERVACIONES:\n" + observation;
+    const QString pdf = env.root() + "/informe6-largo.pdf";
+    const QString wholePdf = env.root() + "/informe6-entero.pdf";
+    Report::exportPdf(doc, pdf);
+    {
+        QPdfWriter writer(wholePdf);
+        writer.setResolution(600);
+        writer.setPageLayout(wholeAna.layout());
+        QPainter painter(&writer);
+        Report::paintPage(painter, wholeAna);
+    }
+    const QStringList printed = ReportFiles::pdfWords(pdf, 1);
+    QCOMPARE(printed, ReportFiles::pdfWords(wholePdf, 1));
+    for (const QString& word : QStringList{"Bravo", "palabra100", "tutor/a", "evaluadas."})
+        QVERIFY2(printed.contains(word), qPrintable(word));
+
+    const QString saved = env.root() + "/informe6-largo.tvi";
+    Report::savePrepared(doc, saved);
+    const Document opened = Report::loadPrepared(saved);
+    QVERIFY(opened.pages == doc.pages);
 }
 
 // The pupil's name, code and school as long as the fields allow stay on

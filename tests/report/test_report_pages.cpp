@@ -3,11 +3,14 @@
 // of pages takes a few hundred bytes a page.
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "platform/Error.h"
 #include "report/BandLayout.h"
 #include "report/Boxes.h"
 #include "report/PageModel.h"
+#include "report/PreparedReport.h"
 #include "support/ReportFiles.h"
 
 using namespace Report;
@@ -79,6 +82,48 @@ private:
     int m_at = 0;
 };
 
+// Items alike but for one flag, or one bit of a flag set, each: a style
+// read from the wrong bit makes one of them another.
+Page oneFlagEach(const QByteArray& picture) {
+    Page page;
+    for (int bits = 0; bits < 8; ++bits) {
+        TextBox t;
+        t.rect = QRectF(10, 20 * bits, 200, 18);
+        t.text = QStringLiteral("Texto %1").arg(bits);
+        t.font.bold = bits & 1;
+        t.font.italic = bits & 2;
+        t.font.underline = bits & 4;
+        page.items.push_back(t);
+        t.wordWrap = true;
+        page.items.push_back(t);
+        Picture p;
+        p.rect = QRectF(300, 20 * bits, 30, 18);
+        p.data = picture;
+        p.stretch = bits & 1;
+        p.keepAspect = bits & 2;
+        p.center = bits & 4;
+        page.items.push_back(p);
+    }
+    for (unsigned sides : {unsigned(Left), unsigned(Top), unsigned(Right), unsigned(Bottom)}) {
+        Rect r;
+        r.rect = QRectF(400, 10 * sides, 20, 8);
+        r.frame.sides = sides;
+        page.items.push_back(r);
+    }
+    return page;
+}
+
+// A page of one text box of `chars` characters.
+Page pageOfText(qsizetype chars) {
+    Page page;
+    TextBox t;
+    t.rect = QRectF(0, 0, 600, 900);
+    t.wordWrap = true;
+    t.text = QString(chars, QLatin1Char('x'));
+    page.items.push_back(t);
+    return page;
+}
+
 }  // namespace
 
 class TestReportPages : public QObject {
@@ -116,6 +161,90 @@ private slots:
         QVERIFY(!(store == before));
         store.replace(2, pages[2]);
         QVERIFY(store == before);
+    }
+
+    // Every flag of an item's style comes back as it was, in memory and
+    // through the program's file.
+    void eachFlagComesBackAsStored() {
+        const Page page = oneFlagEach(pngOf(Qt::red));
+        PageStore store;
+        store.append(page);
+        QVERIFY(store.page(0) == page);
+        Document doc;
+        doc.pages.append(page);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("flags.tvi");
+        savePrepared(doc, path);
+        QVERIFY(loadPrepared(path).page(0) == page);
+    }
+
+    // A page is stored only when it reads back whole: one beyond what a page
+    // may hold is refused, and the pages held stay as they were; one at the
+    // limits is stored and read back whole, from the program's file too.
+    void pagesBeyondTheLimitsAreRefused_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("a text at the limit") << "text at limit" << true;
+        QTest::newRow("a text beyond it") << "long text" << false;
+        QTest::newRow("texts that fill a page") << "page at limit" << true;
+        QTest::newRow("texts beyond what a page holds") << "page beyond" << false;
+        QTest::newRow("items at the limit") << "items at limit" << true;
+        QTest::newRow("an item too many") << "items beyond" << false;
+        QTest::newRow("a name beyond its limit") << "long name" << false;
+        QTest::newRow("a font at no number") << "nan font" << false;
+        QTest::newRow("a box at no number") << "nan box" << false;
+        QTest::newRow("a paper beyond its limit") << "wide paper" << false;
+    }
+    void pagesBeyondTheLimitsAreRefused() {
+        QFETCH(QString, kind);
+        QFETCH(bool, stored);
+        using namespace PageLimits;
+        Page page = pageOfText(10);
+        TextBox& first = std::get<TextBox>(page.items[0]);
+        if (kind == "text at limit") {
+            first.text = QString(kTextChars, QLatin1Char('x'));
+        } else if (kind == "long text") {
+            first.text = QString(kTextChars + 1, QLatin1Char('x'));
+        } else if (kind == "page at limit" || kind == "page beyond") {
+            first.text = QString(kPageChars / 4, QLatin1Char('x'));
+            for (int i = 0; i < 3; ++i) page.items.push_back(page.items[0]);
+            if (kind == "page beyond") std::get<TextBox>(page.items[3]).text += QLatin1Char('x');
+        } else if (kind == "items at limit" || kind == "items beyond") {
+            page.items.resize(kind == "items at limit" ? kItems : kItems + 1, Line{});
+        } else if (kind == "long name") {
+            first.name = QString(kNameChars + 1, QLatin1Char('n'));
+        } else if (kind == "nan font") {
+            first.font.size = std::nan("");
+        } else if (kind == "nan box") {
+            first.rect.setTop(std::nan(""));
+        } else if (kind == "wide paper") {
+            page.paper = QPageSize(QSizeF(kPaperSide + 1, 100), QPageSize::Millimeter);
+        }
+        PageStore store;
+        const Page before = pageOfText(20);
+        store.append(before);
+        bool refused = false;
+        try {
+            store.append(page);
+        } catch (const Error&) {
+            refused = true;
+        }
+        try {
+            store.replace(0, page);
+        } catch (const Error&) {
+            QVERIFY(refused);
+        }
+        QCOMPARE(refused, !stored);
+        QCOMPARE(store.size(), size_t(stored ? 2 : 1));
+        QVERIFY(store.page(0) == (stored ? page : before));
+        if (!stored) return;
+        QVERIFY(store.page(1) == page);
+        Document doc;
+        doc.pages = store;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("limits.tvi");
+        savePrepared(doc, path);
+        QVERIFY(loadPrepared(path).pages == store);
     }
 
     // The shield heads every page and is held once, as are the parts of the
@@ -172,6 +301,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("sound") << "sound";
         QTest::newRow("a page cut short") << "cut page";
+        QTest::newRow("a page of no bytes") << "empty page";
+        QTest::newRow("a page of nothing but its packing") << "bare page";
         QTest::newRow("a page of another store") << "other page";
         QTest::newRow("no styles") << "no styles";
         QTest::newRow("no pictures") << "no pictures";
@@ -185,8 +316,15 @@ private slots:
         for (int n = 0; n < 3; ++n) store.append(everything(pngOf(Qt::red), n));
         PageStore::Parts parts = store.parts();
         qint64 most = 1 << 20;
+        // Where a page of no bytes stands: at the end of a block of memory,
+        // for a read past it to be seen.
+        const auto block = std::make_unique<char[]>(8);
         if (kind == "cut page") {
             parts.pages[1].chop(3);
+        } else if (kind == "empty page") {
+            parts.pages[1] = QByteArray::fromRawData(block.get() + 8, 0);
+        } else if (kind == "bare page") {
+            parts.pages[1] = QByteArray(1, '\0');
         } else if (kind == "other page") {
             PageStore other;
             Page page;

@@ -1,8 +1,11 @@
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QPainter>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -50,11 +53,90 @@ TextBox textBox(const QRectF& r, const QString& text, Font font, Qt::Alignment a
     return t;
 }
 
+// `count` words of lower-case letters, a few of them long, no two texts
+// alike: what a teacher might type, and then some.
+QString words(int count, quint32 seed) {
+    QRandomGenerator random(seed);
+    QStringList out;
+    for (int i = 0; i < count; ++i) {
+        QString w(1 + int(random.bounded(i % 97 ? 9 : 40)), QLatin1Char('a'));
+        for (QChar& c : w) c = QChar(u'a' + random.bounded(26));
+        out << w;
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+// The text in lines of `width` characters.
+QString linesOf(const QString& text, int width) {
+    QStringList out;
+    for (qsizetype i = 0; i < text.size(); i += width) out << text.mid(i, width);
+    return out.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 class TestReportPaint : public QObject {
     Q_OBJECT
 private slots:
+    // A text longer than its box prints is laid out cut to what the box
+    // prints: the page is drawn as the whole text draws it, on the screen
+    // and on a printer, and the store holds it whole.
+    void textsAreLaidOutAsTheirBoxesPrintThem_data() {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("wrap");
+        QTest::addColumn<bool>("cut");
+        const QString observation = words(11'000, 1);  // some 70,000 characters
+        QTest::newRow("an observation of 70,000 characters")
+            << QRectF(40, 490, 661, 170) << observation << true << true;
+        QTest::newRow("the same on one line")
+            << QRectF(40, 20, 400, 18) << observation << false << true;
+        QTest::newRow("lines of their own, each too long")
+            << QRectF(40, 20, 300, 200) << linesOf(observation, 200) << false << true;
+        QTest::newRow("a word wider than the box")
+            << QRectF(40, 20, 300, 200) << QString(3'000, u'm') + " " + observation << true << true;
+        // Lines that end at the box's bottom, at the size a text is cut at.
+        Font smallest = Font::pt(10);
+        smallest.size = kMinTextSize;
+        const double line =
+            QFontMetricsF(deviceFont(smallest, int(ReportUnits::kPerInch)), referenceDevice())
+                .height();
+        QTest::newRow("lines that end at the bottom")
+            << QRectF(40, 20, 300, 10 * line + 2) << observation << true << true;
+        QTest::newRow("a long text the box holds")
+            << QRectF(0, 0, 790, 1100) << words(300, 2) << true << false;
+    }
+    void textsAreLaidOutAsTheirBoxesPrintThem() {
+        QFETCH(QRectF, rect);
+        QFETCH(QString, text);
+        QFETCH(bool, wrap);
+        QFETCH(bool, cut);
+        PageDesign d;
+        d.margins = {};
+        d.reportTitle = [&](Band& b) {
+            TextBox& t = b.text(rect, text, Font::pt(10));
+            t.wordWrap = wrap;
+            t.frame = Frame::all();
+            b.text({0, rect.bottom() + 10, 300, 20}, "Después del texto");
+        };
+        const Document doc = layout({d});
+        QCOMPARE(doc.pages.size(), size_t(1));
+        const Page stored = doc.page(0);
+        QCOMPARE(stored.items.size(), size_t(2));
+        QCOMPARE(std::get<TextBox>(stored.items[1]).text, "Después del texto");
+        const QString kept = std::get<TextBox>(stored.items[0]).text;
+        QCOMPARE(kept.size() < text.size(), cut);
+        QVERIFY(kept.size() <= qsizetype(PageLimits::kTextChars));
+        Page whole = stored;
+        std::get<TextBox>(whole.items[0]).text = text;
+        for (double dpi : {96.0, 300.0})
+            QVERIFY2(renderPage(stored, dpi) == renderPage(whole, dpi),
+                     qPrintable(QStringLiteral("at %1 dpi, %2 of %3 characters kept")
+                                    .arg(dpi)
+                                    .arg(kept.size())
+                                    .arg(text.size())));
+    }
+
     void pdfKeepsAccentedTextAndOrientation() {
         TOLVANER_PEER_NEEDED(!QStandardPaths::findExecutable("pdftotext").isEmpty(),
                              "pdftotext (poppler-utils) is not installed");

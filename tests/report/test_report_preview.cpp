@@ -226,6 +226,14 @@ QByteArray plainPage(const std::function<void(ByteWriter&)>& items) {
     return QByteArray(1, '\0') + plain;
 }
 
+// `chars` characters of words of lower-case letters, no two texts alike.
+QString wordsOf(QRandomGenerator& random, int chars) {
+    QString s(chars, QLatin1Char(' '));
+    for (int i = 0; i < chars; ++i)
+        if (random.bounded(7)) s[i] = QChar(u'a' + random.bounded(26));
+    return s;
+}
+
 // A PNG whose header says it is `side` pixels square.
 QByteArray pngSaying(quint32 side) {
     QByteArray png = imageBytes(QImage(1, 1, QImage::Format_RGB32));
@@ -292,6 +300,29 @@ class TestReportPreview : public QObject {
 private slots:
     void initTestCase() { ScriptedDialogs::install(); }
     void init() { ScriptedDialogs::takeShown(); }
+
+    // A text typed longer than its box prints is kept as far as the box
+    // prints it: the page is drawn as with the whole text, and saved and
+    // opened again as it is.
+    void longEditIsKeptAsPrinted() {
+        PreviewWindow w(sample());
+        const int observa = itemIndex(w.document().page(1), "observa");
+        QString text = "OBSERVACIONES:\n";
+        for (int i = 0; text.size() < 70'000; ++i) text += QStringLiteral("palabra%1 ").arg(i);
+        Page whole = w.document().page(1);
+        std::get<TextBox>(whole.items[size_t(observa)]).text = text;
+        w.setItemText(1, observa, text);
+        const Page edited = w.document().page(1);
+        QCOMPARE(edited.items.size(), whole.items.size());
+        const QString kept = std::get<TextBox>(edited.items[size_t(observa)]).text;
+        QVERIFY(kept.size() < text.size());
+        QVERIFY(kept.startsWith("OBSERVACIONES:\npalabra0 palabra1 "));
+        QVERIFY(renderPage(edited) == renderPage(whole));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("informe.tvi");
+        w.saveTo(path);
+        QVERIFY(loadPrepared(path).pages == w.document().pages);
+    }
 
     // Saved with an edit, opened in another preview: the same pages, outline
     // and title, printable again.
@@ -428,6 +459,17 @@ private slots:
                                                      << "está dañado";
         QTest::newRow("current: pages that make 1000 times their file") << "current expands"
                                                                         << "está dañado";
+        QTest::newRow("current: a page of no bytes") << "current empty page"
+                                                     << "está dañado";
+        QTest::newRow("current: a page of nothing but its packing") << "current bare page"
+                                                                    << "está dañado";
+        // A page a file may hold is painted in a fraction of a second; one
+        // of 4,000 boxes of 900 characters would take many.
+        QTest::newRow("4,000 boxes of 900 characters on a page") << "heavy page"
+                                                                  << "está dañado";
+        QTest::newRow("current: 4,000 boxes of 900 characters on a page")
+            << "current heavy page"
+            << "está dañado";
         QTest::newRow("missing") << "missing"
                                  << "No se puede leer el archivo";
     }
@@ -556,19 +598,48 @@ private slots:
                           });
                       }));
         } else if (kind == "current expands") {
-            // Alike pages of long texts, each compressed to a few bytes
-            // against the first: a page holds more than a thousand times
-            // what it takes in the file.
+            // Alike pages of as many lines as a page holds, all at naught,
+            // and of long texts, each compressed to a few bytes against the
+            // first: a page holds hundreds of times what it takes in the
+            // file.
             Document doc;
             Page page;
-            for (int i = 0; i < 250; ++i) {
+            const int texts = int(PageLimits::kPageChars / 4'000);
+            page.items.resize(PageLimits::kItems - texts, Line{});
+            for (int i = 0; i < texts; ++i) {
                 TextBox t;
                 t.rect = {0, double(i), 600, 4};
                 t.text = QString(4'000, 'x');
                 page.items.push_back(t);
             }
-            for (int p = 0; p < 60; ++p) doc.pages.append(page);
+            for (int p = 0; p < 200; ++p) doc.pages.append(page);
             savePrepared(doc, path);
+        } else if (kind == "current empty page" || kind == "current bare page") {
+            writeFile(path, currentFile([&](PageStore::Parts& parts) {
+                          parts.pages[0] = kind == "current empty page" ? QByteArray()
+                                                                        : QByteArray(1, '\0');
+                      }));
+        } else if (kind == "heavy page") {
+            QRandomGenerator random(3);
+            writeFile(path, fileOf(qCompress(plainDocument([&](QDataStream& out) {
+                          out << quint32(1);
+                          pageHead(out, 4000);
+                          for (int i = 0; i < 4000; ++i)
+                              textBox(out, {double(i % 700), double(i % 1000), 30, 12},
+                                      wordsOf(random, 900));
+                      }))));
+        } else if (kind == "current heavy page") {
+            QRandomGenerator random(3);
+            writeFile(path, currentFile([&](PageStore::Parts& parts) {
+                          parts.pages[0] = plainPage([&](ByteWriter& out) {
+                              out.count(4000);
+                              for (int i = 0; i < 4000; ++i) {
+                                  out.count(0);
+                                  out.rect({double(i % 700), double(i % 1000), 30, 12});
+                                  out.text(wordsOf(random, 900));
+                              }
+                          });
+                      }));
         } else if (kind == "newer") {
             QByteArray version(4, '\0');
             qToBigEndian<quint32>(kPreparedVersion + 1, version.data());
