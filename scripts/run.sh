@@ -24,8 +24,11 @@ secret() {
 
 if [ ! -f "$config" ]; then
   mkdir -p "$(dirname "$config")"
-  umask 077
-  cat >"$config" <<INI
+  # Readable by its owner only from the moment it exists; the narrow mask
+  # ends with the subshell, so the program keeps the user's own.
+  (
+    umask 077
+    cat >"$config" <<INI
 [paths]
 install=$install_dir
 staging=$staging_dir
@@ -43,6 +46,7 @@ user=tolvaner
 password=$(secret 16)
 timeout=15
 INI
+  )
   chmod 600 "$config"
   echo "Settings written to $config"
 fi

@@ -2,8 +2,10 @@
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QTreeView>
 
 namespace FileDialogs {
 
@@ -33,6 +35,17 @@ public:
 QString run(QFileDialog& dialog, QString* chosenFilter) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new LocaleColumns(&dialog));
+    // Qt sizes the list's size, type and date columns for its English texts:
+    // they take the width of their widest text instead ("documento PDF",
+    // "11,5 KiB", "Última modificación"), and the name the room left, so that
+    // all of them show without scrolling.
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     if (chosenFilter && !chosenFilter->isEmpty()) dialog.selectNameFilter(*chosenFilter);
     if (dialog.exec() != QDialog::Accepted) return {};
     if (chosenFilter) *chosenFilter = dialog.selectedNameFilter();

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -163,6 +164,24 @@ public:
         if (!combo->property(kEdited).toBool()) return;
         const QString text = combo->currentText();
         runGuarded([&] { m_form->GaluColumns9UpdateData(text); });
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        // Up and Down leave the cell for the pupil above or below, as
+        // anywhere else in the grid, and not for the list's item next to the
+        // stored one: the grid writes what was typed, then moves, as a click
+        // on another pupil does. An open list keeps its own keys.
+        auto* combo = qobject_cast<QComboBox*>(object);
+        if (combo && event->type() == QEvent::KeyPress && !combo->view()->isVisible()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+                !(key->modifiers() & Qt::AltModifier)) {
+                const std::unique_ptr<QKeyEvent> move(key->clone());
+                QApplication::sendEvent(m_form->Galu, move.get());
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 #include "data/Datos.h"
 #include "platform/Error.h"
@@ -118,31 +119,94 @@ private:
     QHash<QString, qint64> m_rows;
 };
 
+// Rows that one stored key would make one row although they are not one
+// (their identities differ): each of them gets the reason, followed by the
+// others' names, each named once. A row without a key (not stored whole) is
+// not compared.
+template <typename Row, typename Key, typename Identity, typename Name>
+void leaveOutShared(QList<Row>& rows, Key key, Identity identity, Name name,
+                    const QString& reason) {
+    QHash<QString, QList<int>> byKey;
+    for (int i = 0; i < rows.size(); ++i)
+        if (const std::optional<QString> k = key(rows.at(i))) byKey[*k].append(i);
+    for (const QList<int>& group : std::as_const(byKey)) {
+        for (int i : group) {
+            QStringList others;
+            QList<decltype(identity(rows.at(i)))> named;
+            for (int j : group) {
+                const auto other = identity(rows.at(j));
+                if (other == identity(rows.at(i)) || named.contains(other)) continue;
+                named.append(other);
+                others.append(name(rows.at(j)));
+            }
+            if (!others.isEmpty())
+                rows[i].reasons.append(reason + others.join(QLatin1String(" y ")));
+        }
+    }
+}
+
+// A school row of the source: what it would store, and how the source has it.
+struct SourceSchool {
+    QVariantList values;  // codigo, deno, loca, provi, correo, domi, telefono
+    QString codigo;       // as the source has it
+    QString deno;         // as the source has it
+    QStringList reasons;  // why it cannot be stored; empty: it is stored
+
+    QString label() const { return QStringLiteral("Centro %1 (código %2)").arg(deno, codigo); }
+};
+
 void copySchools(Database& db, QSqlDatabase& source, Importer::Result& result) {
     const auto w = widths(db, QStringLiteral("centro"));
-    QSqlQuery q(source);
-    execSource(q, QStringLiteral("select codigo,deno,domi,tfno,loca,email,prov,x.literal "
-                                 "from d_gene d,Lprovinc x where d.prov=x.clave"));
+    const int wCodigo = w.value("codigo");
+    // Every row is read before any is written: whether a row can be stored
+    // depends on the others.
+    QList<SourceSchool> schools;
+    {
+        QSqlQuery q(source);
+        execSource(q, QStringLiteral("select codigo,deno,domi,tfno,loca,email,prov,x.literal "
+                                     "from d_gene d,Lprovinc x where d.prov=x.clave"));
+        while (q.next()) {
+            SourceSchool s;
+            // Field order: codigo, deno, loca, provi, correo, domi, telefono.
+            s.values = {fit(q.value(0), wCodigo),
+                        fit(q.value(1), w.value("deno")),
+                        fit(q.value(4), w.value("loca")),
+                        fit(q.value(7), w.value("provi")),
+                        fit(q.value(5), w.value("correo")),
+                        fit(q.value(2), w.value("domi")),
+                        fit(q.value(3), w.value("telefono"))};
+            s.codigo = asText(q.value(0));
+            s.deno = asText(q.value(1));
+            // Cut, a code would be another school's, and two schools one row.
+            if (!fitsWhole(s.codigo, wCodigo))
+                s.reasons.append(tooLong(QStringLiteral("el código"), wCodigo));
+            schools.append(s);
+        }
+        if (q.lastError().isValid()) throw Error(sourceError(q.lastError()));
+    }
+    // Two schools whose codes differ in the source only by the blanks that the
+    // field cuts away would be one row: each of them is left out, naming the
+    // others. Rows of one same code are one school, which the later updates.
+    leaveOutShared(
+        schools,
+        [&](const SourceSchool& s) -> std::optional<QString> {
+            if (!fitsWhole(s.codigo, wCodigo)) return std::nullopt;
+            return s.values.at(0).toString();
+        },
+        [](const SourceSchool& s) { return s.codigo; },
+        [](const SourceSchool& s) { return s.deno; },
+        QStringLiteral("tiene el mismo código que el centro "));
+
     RowIndex index;  // "centro" was emptied: only this run's rows are there
-    while (q.next()) {
-        // Cut, a code would be another school's, and two schools one row.
-        const QString codigo = asText(q.value(0));
-        if (!fitsWhole(codigo, w.value("codigo"))) {
-            result.leftOut.append(
-                {QStringLiteral("Centro %1 (código %2)").arg(asText(q.value(1)), codigo),
-                 tooLong(QStringLiteral("el código"), w.value("codigo"))});
+    for (const SourceSchool& s : std::as_const(schools)) {
+        if (!s.reasons.isEmpty()) {
+            result.leftOut.append({s.label(), s.reasons.join(QLatin1String("; "))});
             continue;
         }
-        // Field order: codigo, deno, loca, provi, correo, domi, telefono.
-        const QVariantList values{
-            fit(q.value(0), w.value("codigo")),  fit(q.value(1), w.value("deno")),
-            fit(q.value(4), w.value("loca")),    fit(q.value(7), w.value("provi")),
-            fit(q.value(5), w.value("correo")),  fit(q.value(2), w.value("domi")),
-            fit(q.value(3), w.value("telefono"))};
         // Found again as it was stored.
-        const qint64 rowid = index.find(values.at(0).toString());
+        const qint64 rowid = index.find(s.values.at(0).toString());
         if (rowid) {
-            QVariantList params = values;
+            QVariantList params = s.values;
             params.append(rowid);
             db.exec(QStringLiteral("UPDATE centro SET codigo=?, deno=?, loca=?, provi=?, "
                                    "correo=?, domi=?, telefono=? WHERE rowid=?"),
@@ -150,12 +214,11 @@ void copySchools(Database& db, QSqlDatabase& source, Importer::Result& result) {
         } else {
             db.exec(QStringLiteral("INSERT INTO centro (codigo, deno, loca, provi, correo, domi, "
                                    "telefono) VALUES (?,?,?,?,?,?,?)"),
-                    values);
-            index.add(values.at(0), db.lastInsertRowid());
+                    s.values);
+            index.add(s.values.at(0), db.lastInsertRowid());
         }
         ++result.schools;
     }
-    if (q.lastError().isValid()) throw Error(sourceError(q.lastError()));
 }
 
 // A pupil row of the source: what it would store, and how the school knows it.
@@ -179,29 +242,6 @@ struct SourcePupil {
     }
     QString place() const { return QStringLiteral("curso %1º, grupo %2").arg(stored(6), grupo); }
 };
-
-// Two different pupils under one number would be one row: each of them is
-// left out, naming the others. One pupil listed twice is one pupil.
-void leaveOutSharedNumbers(QList<SourcePupil>& pupils, int wNumero) {
-    QHash<QString, QList<int>> byNumber;  // numbers stored whole, as stored
-    for (int i = 0; i < pupils.size(); ++i)
-        if (fitsWhole(pupils.at(i).numero, wNumero)) byNumber[pupils.at(i).stored(0)].append(i);
-    for (const QList<int>& rows : std::as_const(byNumber)) {
-        for (int i : rows) {
-            QStringList others;
-            QList<QStringList> named;
-            for (int j : rows) {
-                const SourcePupil& other = pupils.at(j);
-                if (other.person == pupils.at(i).person || named.contains(other.person)) continue;
-                named.append(other.person);
-                others.append(QStringLiteral("%1 (%2)").arg(other.name(), other.place()));
-            }
-            if (!others.isEmpty())
-                pupils[i].reasons.append(QStringLiteral("tiene el mismo número que ") +
-                                         others.join(QLatin1String(" y ")));
-        }
-    }
-}
 
 void copyPupils(Database& db, QSqlDatabase& source, Importer::Result& result) {
     const auto w = widths(db, QStringLiteral("alumnos"));
@@ -274,7 +314,17 @@ void copyPupils(Database& db, QSqlDatabase& source, Importer::Result& result) {
         }
         if (q.lastError().isValid()) throw Error(sourceError(q.lastError()));
     }
-    leaveOutSharedNumbers(pupils, wNumero);
+    // Two different pupils under one number would be one row: each of them is
+    // left out, naming the others. One pupil listed twice is one pupil.
+    leaveOutShared(
+        pupils,
+        [&](const SourcePupil& p) -> std::optional<QString> {
+            if (!fitsWhole(p.numero, wNumero)) return std::nullopt;
+            return p.stored(0);
+        },
+        [](const SourcePupil& p) { return p.person; },
+        [](const SourcePupil& p) { return QStringLiteral("%1 (%2)").arg(p.name(), p.place()); },
+        QStringLiteral("tiene el mismo número que "));
 
     for (const SourcePupil& p : std::as_const(pupils)) {
         if (!p.reasons.isEmpty()) {

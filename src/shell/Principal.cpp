@@ -525,15 +525,22 @@ void TFrmPrincipal::Enviofinal(const QString& codigo) {
     Lavison->setText(Send::kTransfiriendo);
     PB1->show();
     QCoreApplication::processEvents();
+    // A send that did not arrive keeps the archive for the next one.
+    const auto notSent = [this](const QString& message) {
+        Dialogs::plainMessage(message);
+        Lavison->hide();
+        PB1->hide();
+        m_sftp->closeChannel();
+    };
     try {
         m_sftp->sendArchive(archive, Send::remoteName(codigo), [this](qint64 written, qint64) {
             PB1->setValue(int(std::min<qint64>(written, PB1->maximum())));
         });
+    } catch (const NoSpaceError&) {
+        notSent(Send::kSinEspacio);
+        return;
     } catch (const Error&) {
-        Dialogs::plainMessage(Send::kNoCarpeta);
-        Lavison->hide();
-        PB1->hide();
-        m_sftp->closeChannel();
+        notSent(Send::kNoCarpeta);
         return;
     }
     PB1->hide();

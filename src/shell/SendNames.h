@@ -18,6 +18,8 @@ inline const QString kNoConexion = QStringLiteral(
     "No se ha establecido la conexión.\rSi persiste el problema, por favor envíe un correo a la "
     "dirección\rde correo electrónico que aparece en la parte inferior del programa");
 inline const QString kNoCarpeta = QStringLiteral("No existe la carpeta solicitada");
+inline const QString kSinEspacio =
+    QStringLiteral("El servidor no tiene espacio para recibir el envío; no se ha perdido nada.");
 inline const QString kFinalizado = QStringLiteral("Proceso de envío finalizado");
 inline const QString kCaption = QStringLiteral("Enviar datos");
 inline const QString kCopiando = QStringLiteral("Se está realizando la copia");

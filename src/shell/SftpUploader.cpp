@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <exception>
 
 #include "platform/Settings.h"
 #include "shell/SendNames.h"
@@ -20,6 +21,17 @@ constexpr const char* kHostKeyAlgorithms =
 
 // Remote writes go in blocks of this size; each waits for the server's answer.
 constexpr qint64 kWriteBlock = 64 * 1024;
+
+// Statuses of later versions of the SFTP protocol that say the server had no
+// room; libssh names only those of version 3.
+constexpr int kFxNoSpaceOnFilesystem = 14;
+constexpr int kFxQuotaExceeded = 15;
+
+// The folder of a remote file.
+QByteArray remoteFolder(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash > 0 ? path.left(slash) : QByteArray("/");
+}
 
 QString bareFingerprint(QString fp) {
     fp = fp.trimmed();
@@ -82,6 +94,21 @@ struct SftpUploader::Impl {
         const int code = sftp_get_error(sftp);
         if (code == SSH_FX_OK) return sshError();
         return sftpErrorText(code);
+    }
+
+    // Whether the server refused a file for want of room. A server may say
+    // so, but OpenSSH's reports a full disk or a spent quota as a bare
+    // failure: then the file's folder is there, so the folder is not what
+    // was missing. Reads the channel's last status: call it before any other
+    // request.
+    bool noRoom(const QByteArray& folder) const {
+        const int code = sftp ? sftp_get_error(sftp) : SSH_FX_OK;
+        if (code == kFxNoSpaceOnFilesystem || code == kFxQuotaExceeded) return true;
+        if (code != SSH_FX_FAILURE || !session || !ssh_is_connected(session)) return false;
+        sftp_attributes attrs = sftp_stat(sftp, folder.constData());
+        const bool there = attrs && attrs->type == SSH_FILEXFER_TYPE_DIRECTORY;
+        if (attrs) sftp_attributes_free(attrs);
+        return there;
     }
 
     void closeChannel() {
@@ -264,18 +291,38 @@ void SftpUploader::upload(const QString& localPath, const QString& remotePath,
 
     const QByteArray remote = remotePath.toUtf8();
     const QByteArray part = remote + ".part";
+    const QByteArray folder = remoteFolder(remote);
+    // A request the server refused, with what it said: for want of room, or
+    // for another reason the text gives.
+    const auto refused = [&](const QString& text) {
+        const QString why = d->sftpError();
+        if (d->noRoom(folder))
+            return std::make_exception_ptr(NoSpaceError(
+                QStringLiteral("El servidor no tiene espacio para el archivo remoto %1: %2")
+                    .arg(shownRemote, why)));
+        return std::make_exception_ptr(TransferError(text.arg(shownRemote, why)));
+    };
     sftp_file file = sftp_open(d->sftp, part.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!file)
-        throw TransferError(QStringLiteral("No se puede crear el archivo remoto %1: %2")
-                                .arg(shownRemote, d->sftpError()));
+        std::rethrow_exception(
+            refused(QStringLiteral("No se puede crear el archivo remoto %1: %2")));
     // Every failure from here on takes the temporary file away, when the
     // connection still allows it (a lost one does not: the file stays under
     // its temporary name).
-    auto fail = [&](const QString& text) -> TransferError {
+    auto discard = [&] {
         if (file) sftp_close(file);
         file = nullptr;
         if (d->session && ssh_is_connected(d->session)) sftp_unlink(d->sftp, part.constData());
+    };
+    auto fail = [&](const QString& text) -> TransferError {
+        discard();
         return TransferError(text);
+    };
+    // A write the server refused.
+    const auto abandon = [&](const QString& text) {
+        const std::exception_ptr error = refused(text);
+        discard();
+        std::rethrow_exception(error);
     };
 
     qint64 written = 0;
@@ -290,9 +337,7 @@ void SftpUploader::upload(const QString& localPath, const QString& remotePath,
         while (done < block.size()) {
             const ssize_t n =
                 sftp_write(file, block.constData() + done, size_t(block.size() - done));
-            if (n <= 0)
-                throw fail(QStringLiteral("Error al escribir el archivo remoto %1: %2")
-                               .arg(shownRemote, d->sftpError()));
+            if (n <= 0) abandon(QStringLiteral("Error al escribir el archivo remoto %1: %2"));
             done += n;
             written += n;
             if (progress) progress(written, total);
@@ -301,9 +346,7 @@ void SftpUploader::upload(const QString& localPath, const QString& remotePath,
     // The server confirms the data only when the file is closed.
     const int closed = sftp_close(file);
     file = nullptr;
-    if (closed != SSH_NO_ERROR)
-        throw fail(QStringLiteral("Error al cerrar el archivo remoto %1: %2")
-                       .arg(shownRemote, d->sftpError()));
+    if (closed != SSH_NO_ERROR) abandon(QStringLiteral("Error al cerrar el archivo remoto %1: %2"));
 
     sftp_attributes attrs = sftp_stat(d->sftp, part.constData());
     if (!attrs)

@@ -34,6 +34,14 @@ public:
     using Error::Error;
 };
 
+// The server had no room for the file (its disk or the account's quota is
+// full). Nothing is left under the final name; the window says that the
+// server had no room.
+class NoSpaceError : public TransferError {
+public:
+    using TransferError::TransferError;
+};
+
 struct SftpConfig {
     QString host;
     int port = 22;
@@ -83,7 +91,8 @@ public:
     // which takes the final name only once it was closed without error and
     // its size equals the local file's: a failed upload never leaves a
     // truncated file under the final name, and removes the temporary file
-    // while the connection allows. Throws TransferError.
+    // while the connection allows. Throws TransferError (NoSpaceError when
+    // the server had no room).
     void upload(const QString& localPath, const QString& remotePath, const Progress& progress = {});
 
     // The send's upload: real path of the login folder + "/TOLVAREM/" +

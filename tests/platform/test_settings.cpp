@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -339,6 +340,46 @@ private slots:
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         QCOMPARE(readFile(kept), text);
         QCOMPARE(Settings::keptValue(Settings::kDatabaseRawKey), QString("0011:2233:4455"));
+    }
+
+    // The run command writes the settings file, with its secrets, readable by
+    // its owner only, and starts the program with the user's own file mode
+    // mask: on the run that writes the file as on later ones, what the program
+    // writes (an exported PDF) is as readable as the user's other files.
+    void runCommandStartsTheProgramWithTheUsersMask() {
+        // A checkout with nothing to build, whose database writer and program
+        // each only make a file.
+        const QString top = m_dir->filePath("checkout");
+        for (const char* folder : {"/scripts", "/build/tools", "/build/bin"})
+            QVERIFY(QDir().mkpath(top + folder));
+        QVERIFY(QFile::copy(TOLVANER_SCRIPTS_DIR "/run.sh", top + "/scripts/run.sh"));
+        writeFile(top + "/scripts/build.sh", "exit 0\n");
+        for (const auto& [path, body] :
+             {std::pair{top + "/build/tools/tolvaner-makedb", QByteArray(": > \"$1\"\n")},
+              std::pair{top + "/build/bin/Tolvaner", QByteArray(": > \"$EXPORTED\"\n")}}) {
+            writeFile(path, "#!/bin/sh\n" + body);
+            QVERIFY(QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner));
+        }
+        const auto ownerOnly =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+        const auto readableByAll = ownerOnly | QFile::ReadGroup | QFile::ReadOther;
+
+        for (const char* name : {"first.pdf", "later.pdf"}) {
+            const QString exported = m_dir->filePath(name);
+            QProcess run;
+            auto env = QProcessEnvironment::systemEnvironment();
+            env.insert("TOLVANER_CONFIG", m_ini);
+            env.insert("XDG_DATA_HOME", m_dir->filePath("data"));
+            env.insert("EXPORTED", exported);
+            run.setProcessEnvironment(env);
+            run.start("bash", {"-c", "umask 022 && exec bash \"$0\"", top + "/scripts/run.sh"});
+            QVERIFY2(run.waitForFinished(120000), "the run command did not end");
+            QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
+                     run.readAllStandardError().constData());
+            QCOMPARE(QFile::permissions(m_ini), ownerOnly);
+            QVERIFY2(QFile::exists(exported), name);
+            QCOMPARE(QFile::permissions(exported), readableByAll);
+        }
     }
 };
 

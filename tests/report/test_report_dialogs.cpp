@@ -7,11 +7,13 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +64,29 @@ QStringList textsOf(QWidget* window) {
     return out;
 }
 
+// The texts of a file list that its columns cut, a header's or a row's, each
+// as "text (needs N px, has M)".
+QStringList cutTexts(QTreeView* list) {
+    QStringList out;
+    const QAbstractItemModel* m = list->model();
+    const QModelIndex root = list->rootIndex();
+    const QHeaderView* header = list->header();
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        const int has = header->sectionSize(c);
+        const auto check = [&](const QString& text, int needs) {
+            if (needs > has)
+                out << QStringLiteral("%1 (needs %2 px, has %3)").arg(text).arg(needs).arg(has);
+        };
+        check(m->headerData(c, Qt::Horizontal).toString(), header->sectionSizeHint(c));
+        for (int r = 0; r < m->rowCount(root); ++r) {
+            const QModelIndex at = m->index(r, c, root);
+            check(at.data().toString(), list->sizeHintForIndex(at).width());
+        }
+    }
+    return out;
+}
+
 // Once the modal window that `ready` accepts is open, runs `act` on it.
 void whenModal(const std::function<bool(QWidget*)>& ready,
                const std::function<void(QWidget*)>& act) {
@@ -96,6 +121,19 @@ class TestReportDialogs : public QObject {
     CupsFixture cups;
     QTemporaryDir home;
 
+    // The documents folder, where the file dialogs open, with a folder, a
+    // report and a PDF of the one-page report returned.
+    Document documentsWithReports() {
+        const QDir documents(home.filePath("Documents"));
+        documents.mkpath("Informes");
+        Document doc;
+        doc.title = QStringLiteral("Informe");
+        doc.pages.append(Page());
+        savePrepared(doc, documents.filePath("informe.tvi"));
+        exportPdf(doc, documents.filePath("acta.pdf"));
+        return doc;
+    }
+
 private slots:
     void initTestCase() {
         TOLVANER_START_CUPS(cups);
@@ -120,14 +158,7 @@ private slots:
     void dialogsSpeakSpanish() {
         QFETCH(QString, action);
         QFETCH(QStringList, spanish);
-        const QDir documents(home.filePath("Documents"));
-        QVERIFY(documents.mkpath("Informes"));
-        Document doc;
-        doc.title = QStringLiteral("Informe");
-        doc.pages.append(Page());
-        savePrepared(doc, documents.filePath("informe.tvi"));
-        exportPdf(doc, documents.filePath("acta.pdf"));
-
+        const Document doc = documentsWithReports();
         PreviewWindow w(doc);
         QStringList texts;
         if (action == "actPrintDialog") {
@@ -165,6 +196,47 @@ private slots:
         for (const QRegularExpression& english : kEnglish)
             for (const QString& text : texts)
                 QVERIFY2(!english.match(text).hasMatch(), qPrintable(text));
+        QVERIFY(ScriptedDialogs::takeShown().isEmpty());
+    }
+
+    // The Spanish texts of the file list are wider than its English ones:
+    // no column cuts a size, a type or a date.
+    void fileListShowsWholeTexts() {
+        const Document doc = documentsWithReports();
+        const QDir documents(home.filePath("Documents"));
+        // A PDF of some kilobytes, its size written with a decimal comma.
+        const QString big = documents.filePath("grande.pdf");
+        QByteArray pdf = TestFiles::readFile(documents.filePath("acta.pdf"));
+        pdf.append(QByteArray(11 * 1024 + 512 - pdf.size(), ' '));
+        TestFiles::writeFile(big, pdf);
+        const auto removeBig = qScopeGuard([&] { QFile::remove(big); });
+
+        PreviewWindow w(doc);
+        QStringList cut{"dialog not seen"};
+        whenModal(
+            [](QWidget* m) {
+                // Once the big file and every date are listed.
+                auto* list = m->findChild<QTreeView*>();
+                if (!list || !list->isVisible()) return false;
+                const QModelIndex root = list->rootIndex();
+                bool big = false;
+                for (int r = 0; r < list->model()->rowCount(root); ++r) {
+                    if (list->model()->index(r, 3, root).data().isNull()) return false;
+                    big = big || list->model()->index(r, 0, root).data() == "grande.pdf";
+                }
+                return big;
+            },
+            [&](QWidget* dialog) {
+                auto* list = dialog->findChild<QTreeView*>();
+                // Sized as the rows come in: once every text fits, or never.
+                if (!QTest::qWaitFor([&] { return cutTexts(list).isEmpty(); }, 30000))
+                    cut = cutTexts(list);
+                else
+                    cut.clear();
+                qobject_cast<QDialog*>(dialog)->reject();
+            });
+        w.findChild<QAction*>("actExportPdf")->trigger();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
         QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     }
 };

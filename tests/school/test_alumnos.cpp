@@ -89,8 +89,10 @@ void allOnOnePupil(TFrmalumnos& f, const QString& numero, int col) {
 }
 
 // Types a value into the Orden cell of the pupil, as a user does: a click
-// on the cell, the keys, Enter.
-void typeOrden(TFrmalumnos& f, const QString& numero, const QString& text) {
+// on the cell, the keys, then the key that leaves the cell (Enter unless
+// told).
+void typeOrden(TFrmalumnos& f, const QString& numero, const QString& text,
+               Qt::Key leave = Qt::Key_Return) {
     const int row = rowOf(f, numero);
     QVERIFY(row >= 0);
     clickCell(f, row, AluGrid::kOrdenColumn);
@@ -99,7 +101,7 @@ void typeOrden(TFrmalumnos& f, const QString& numero, const QString& text) {
     auto* editor = f.Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor"));
     QVERIFY(editor);
     QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), leave);
     QTRY_VERIFY(!f.Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor")) ||
                 !f.Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor"))->isVisible());
 }
@@ -159,6 +161,8 @@ private slots:
     void ordenPendingUntilStored_data();
     void ordenPendingUntilStored();
     void ordenHeldUpStaysWithItsPupil();
+    void ordenTypedThenArrowKey_data();
+    void ordenTypedThenArrowKey();
     void ordenFromPickList();
     void ordenArrowOpensItsList_data();
     void ordenArrowOpensItsList();
@@ -454,6 +458,39 @@ void TestAlumnos::ordenHeldUpStaysWithItsPupil() {
     QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QCOMPARE(DMdatos->Talu->text("numero"), QStringLiteral("300001"));
     QCOMPARE(storedNorden("600002").toInt(), 17);
+}
+
+void TestAlumnos::ordenTypedThenArrowKey_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("step");
+    QTest::newRow("Down") << int(Qt::Key_Down) << 1;
+    QTest::newRow("Up") << int(Qt::Key_Up) << -1;
+}
+
+// An arrow key after a typed Orden moves to the pupil above or below, and
+// the number typed (not the list's item next to the stored one) is what is
+// stored, as with a click on that pupil.
+void TestAlumnos::ordenTypedThenArrowKey() {
+    QFETCH(int, key);
+    QFETCH(int, step);
+    TestEnv env;
+    addPupils(env);
+    auto f = openForm();
+    const QString next = numeros(*f).value(rowOf(*f, "600002") + step);
+    const QVariant nextOrden = storedNorden(next);
+    QVERIFY(!next.isEmpty());
+    typeOrden(*f, "600002", "28", Qt::Key(key));
+    QTRY_COMPARE(f->Galu->currentIndex().column(), 1);
+    QCOMPARE(DMdatos->Talu->text("numero"), next);
+    QCOMPARE(f->Galu->currentIndex().row(), rowOf(*f, next));
+    QCOMPARE(yellowCells(*f), QList<QPoint>{QPoint(1, rowOf(*f, next))});
+    QCOMPARE(column(*f, AluGrid::kOrdenColumn).at(rowOf(*f, "600002")), QStringLiteral("28"));
+    QCOMPARE(DMdatos->Talu->state(), Dataset::State::Browse);
+    QCOMPARE(storedNorden("600002").toInt(), 28);
+    f->BtnSalir->click();
+    QCOMPARE(storedNorden("600002").toInt(), 28);
+    QCOMPARE(storedNorden(next), nextOrden);
+    QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
 void TestAlumnos::ordenFromPickList() {

@@ -467,6 +467,21 @@ void TestCarga::leftOut_data() {
         << QStringList{"38000002|OTRO|l3|TENERIFE|d3|t3|e3"} << QStringList{}
         << QStringList{"Centro PRIMERO (código 3500000123): el código tiene más de 8 caracteres.",
                        "Centro SEGUNDO (código 3500000199): el código tiene más de 8 caracteres."};
+
+    // Stored, both codes would be one; a code listed twice is one school.
+    QTest::newRow("two school codes the same once their padding is cut")
+        << QStringList{prov,
+                       "INSERT INTO d_gene VALUES ('35000001','PRIMERO','d1','t1','l1','e1','35');",
+                       "INSERT INTO d_gene VALUES "
+                       "('35000001  ','SEGUNDO','d2','t2','l2','e2','38');",
+                       "INSERT INTO d_gene VALUES ('38000002','OTRO','d3','t3','l3','e3','38');",
+                       "INSERT INTO d_gene VALUES ('38000002','OTRO','d4','t4','l4','e4','38');"}
+        << QStringList{"INSERT INTO centro (codigo, deno) VALUES ('35000001','VIEJO');"}
+        << QStringList{"38000002|OTRO|l4|TENERIFE|d4|t4|e4"} << QStringList{}
+        << QStringList{
+               "Centro PRIMERO (código 35000001): tiene el mismo código que el centro SEGUNDO.",
+               "Centro SEGUNDO (código 35000001  ): tiene el mismo código que el centro "
+               "PRIMERO."};
 }
 
 void TestCarga::leftOut() {

@@ -241,7 +241,8 @@ void TestEnviar::failedUploadKeepsTheArchiveForTheNextSend() {
     DMdatos->BDID->exec("INSERT INTO centro (codigo) VALUES ('12345678')");
     TFrmPrincipal w;
     w.TBenviar->click();
-    QCOMPARE(ScriptedDialogs::takeShown().value(0).text, Send::kNoCarpeta);
+    QCOMPARE(ScriptedDialogs::takeShown().value(0).text,
+             folderFull ? Send::kSinEspacio : Send::kNoCarpeta);
     const QString archive = env.installDir() + "/12345678.zip";
     QVERIFY(QFile::exists(archive));
     QVERIFY(w.Lavison->isHidden() && w.PB1->isHidden());

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <typeinfo>
 
 #include "shell/SendNames.h"
 #include "shell/SftpUploader.h"
@@ -32,12 +33,14 @@ bool accountExists(const QString& name) {
     return id.exitStatus() == QProcess::NormalExit && id.exitCode() == 0;
 }
 
-// Runs `body`, expecting the given exception type; returns its text.
+// Runs `body`, expecting the given exception type, not one of its narrower
+// kinds; returns its text.
 template <typename E, typename F>
 QString expectThrow(F body) {
     try {
         body();
     } catch (const E& e) {
+        if (typeid(e) != typeid(E)) return QStringLiteral("WRONG KIND: ") + e.message();
         return e.message();
     } catch (const Error& e) {
         return QStringLiteral("WRONG KIND: ") + e.message();
@@ -167,14 +170,17 @@ void TestSendSftp::failedUploadLeavesNothingUnderTheFinalName() {
     SftpUploader up(m_sshd.config(knownHosts()));
     up.ensureConnected();
     qint64 killedAt = -1;
-    const QString msg = expectThrow<TransferError>([&] {
+    const auto send = [&] {
         up.sendArchive(m_archive, name, [&](qint64 written, qint64) {
             if (killConnection && killedAt < 0 && written >= 3 * 64 * 1024) {
                 killedAt = written;
                 m_sshd.dropConnections();
             }
         });
-    });
+    };
+    // A full disk is told apart from the other failures.
+    const QString msg =
+        killConnection ? expectThrow<TransferError>(send) : expectThrow<NoSpaceError>(send);
     QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
     QVERIFY(!msg.contains(m_sshd.password()));
     QVERIFY(!QFile::exists(target));
