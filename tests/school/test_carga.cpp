@@ -15,6 +15,7 @@
 #include "support/Peers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ void TestCarga::form() {
     // Neither Escape, Enter nor the window system's close request closes it
     // or starts an import; SALIR does close.
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, Waits::kHangMs));
     QTest::keyClick(&form, Qt::Key_Escape);
     QTest::keyClick(&form, Qt::Key_Return);
     QVERIFY(!FormRun::closesAtWindowSystemRequest(&form));
@@ -215,7 +216,7 @@ void TestCarga::sampleSchoolSavesInSchoolForm() {
 
     TFrmcentro form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, Waits::kHangMs));
     QVERIFY2(form.cbprov->currentIndex() >= 0, qPrintable(imported.first()));
     QTest::mouseClick(form.Btnacceder, Qt::LeftButton);
     const auto shown = ScriptedDialogs::takeShown();
@@ -704,8 +705,14 @@ void TestCarga::runCommandDataSource() {
         pe.remove("ODBCSYSINI");
         p.setProcessEnvironment(pe);
         p.start("bash", {top + "/scripts/local-setup.d/escuela.sh", m_env->configPath(), data});
-        const bool ended = p.waitForFinished(60000);
-        return ended && p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError());
+        if (QString why = Waits::succeeded(p); !why.isEmpty()) return why;
+        // It says what it wrote; the data source is there for the program.
+        const QString said = QString::fromUtf8(p.readAllStandardOutput());
+        if (!said.contains("ODBC data source \"Escuela\" on " + data + "/escuela/escuela.sqlite" +
+                           " written to " + data + "/odbc.ini"))
+            return "escuela.sh wrote no data source: " + said +
+                   QString::fromUtf8(p.readAllStandardError());
+        return QString();
     };
     // The school that "IMPORTAR DATOS" brings through the installation's
     // data source, as the program the run command starts finds it.

@@ -17,6 +17,7 @@
 #include "support/SshdFixture.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 
 class TestEnviar : public QObject {
     Q_OBJECT
@@ -55,7 +56,7 @@ void TestEnviar::configure(TestEnv& env, const QString& password) {
     env.setSetting(Settings::kSftpPort, m_sshd.port());
     env.setSetting(Settings::kSftpUser, m_sshd.user());
     env.setSetting(Settings::kSftpPassword, password.isEmpty() ? m_sshd.password() : password);
-    env.setSetting(Settings::kSftpTimeout, 10);
+    env.setSetting(Settings::kSftpTimeout, Waits::kHangMs / 1000);
 }
 
 // The error dialog and then the plain message with the same words; nothing
@@ -104,7 +105,7 @@ void TestEnviar::sendArrivesAndDecryptsToTheDatabase() {
     QProcess unzip;
     unzip.start("unzip", {"-p", "-P", Settings::secret(Settings::kArchivePassword),
                           m_sshd.tolvaremDir() + "/" + files.at(0), "tolvdb.ABS"});
-    QVERIFY(unzip.waitForFinished());
+    QVERIFY(unzip.waitForFinished(Waits::kHangMs));
     QCOMPARE(unzip.readAllStandardOutput(), dbBytes);
 
     // A second send in the same run arrives too (a new channel on the kept
@@ -396,7 +397,8 @@ static QStringList runInstaller(const TestEnv& env) {
     p.setProcessEnvironment(pe);
     p.start(TOLVANER_INSTALLER_BIN);
     QByteArray out;
-    while (!out.contains("La instalación NO se ha completado") && p.waitForReadyRead(30000))
+    while (!out.contains("La instalación NO se ha completado") &&
+           p.waitForReadyRead(Waits::kHangMs))
         out += p.readAllStandardOutput();
     p.waitForFinished(0);
     out += p.readAllStandardOutput();
@@ -453,7 +455,7 @@ void TestEnviar::installerIsRefusedWhileSending() {
     QProcess unzip;
     unzip.start("unzip", {"-p", "-P", Settings::secret(Settings::kArchivePassword),
                           m_sshd.tolvaremDir() + "/" + files.at(0), "tolvdb.ABS"});
-    QVERIFY(unzip.waitForFinished());
+    QVERIFY(unzip.waitForFinished(Waits::kHangMs));
     QCOMPARE(unzip.readAllStandardOutput(), TestFiles::readFile(env.databasePath()));
 }
 
@@ -487,7 +489,7 @@ void TestEnviar::saveRedoneAfterAReaderIsSent() {
     unzip.start("unzip", {"-q", "-P", Settings::secret(Settings::kArchivePassword),
                           m_sshd.tolvaremDir() + "/" + files.at(0), "tolvdb.ABS", "-d",
                           env.root() + "/sent"});
-    QVERIFY(unzip.waitForFinished());
+    QVERIFY(unzip.waitForFinished(Waits::kHangMs));
     QCOMPARE(unzip.exitCode(), 0);
     Database sent;
     sent.setPath(env.root() + "/sent/tolvdb.ABS");
