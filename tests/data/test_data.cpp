@@ -15,8 +15,10 @@
 #include "platform/Settings.h"
 #include "support/Faults.h"
 #include "support/FileEvents.h"
+#include "support/Peers.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 
 using TestFiles::readFile;
 
@@ -337,7 +339,7 @@ void TestData::engineFailuresAreToldInSpanish() {
     try {
         TDMdatos dm(path, key);
         if (fault == "readonly-folder") readOnly = std::make_unique<ReadOnlyPath>(env.installDir());
-        if (readOnly && !readOnly->ok()) QSKIP(qPrintable(readOnly->why()));
+        if (readOnly) TOLVANER_PEER_NEEDED(readOnly->ok(), readOnly->why());
         if (fault == "full") {
             if (disk->ok())
                 disk->fill();
@@ -476,7 +478,7 @@ void TestData::closedMidSaveIsNotSaved() {
 void TestData::readOnlyFileTakesTheSaveOnceWritable() {
     TestEnv env(TestEnv::NoDataModule);
     auto readOnly = std::make_unique<ReadOnlyPath>(env.databasePath());
-    if (!readOnly->ok()) QSKIP(qPrintable(readOnly->why()));
+    TOLVANER_PEER_NEEDED(readOnly->ok(), readOnly->why());
     env.createDataModule();
     Table* t = DMdatos->Tcentro;
     t->open();
@@ -649,7 +651,7 @@ void TestData::missingIndexesAreMadeAtOpen() {
     std::unique_ptr<ReadOnlyPath> guard;
     if (readOnly) {
         guard = std::make_unique<ReadOnlyPath>(env.databasePath());
-        if (!guard->ok()) QSKIP(qPrintable(guard->why()));
+        TOLVANER_PEER_NEEDED(guard->ok(), guard->why());
     }
     env.createDataModule();
     auto* db = DMdatos->BDID;
@@ -1155,7 +1157,7 @@ void TestData::failedCompactionLeavesTheFile() {
     std::unique_ptr<SmallDisk> disk;
     if (fault == "full") {
         disk = std::make_unique<SmallDisk>(env.root() + "/disk", 2048);
-        if (!disk->ok()) QSKIP(qPrintable(disk->why()));
+        TOLVANER_PEER_NEEDED(disk->ok(), disk->why());
         path = env.root() + "/disk/tolvdb.ABS";
         DeliveredDatabase::create(path, env.key());
     }
@@ -1183,7 +1185,7 @@ void TestData::failedCompactionLeavesTheFile() {
     } else {
         disk->fill();
     }
-    if (readOnly && !readOnly->ok()) QSKIP(qPrintable(readOnly->why()));
+    if (readOnly) TOLVANER_PEER_NEEDED(readOnly->ok(), readOnly->why());
     const bool connected = db.connected();
     QString message;
     try {
@@ -1242,7 +1244,7 @@ void TestData::killedCompactionLeavesOneWholeFile() {
     compaction.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     compaction.start(KILLED_COMPACTION_BIN, {path, env.key(), QFileInfo(path).fileName() + file,
                                              operation, QString::number(time)});
-    QVERIFY(compaction.waitForFinished(30000));
+    QVERIFY2(compaction.waitForFinished(Waits::kHangMs), "the compaction runs on past its kill");
     QCOMPARE(compaction.exitStatus(), QProcess::CrashExit);
     QCOMPARE(QFile::exists(copy), !compacted);
     QCOMPARE(readFile(path) == bytes, !compacted);

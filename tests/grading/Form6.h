@@ -11,6 +11,7 @@
 #include "data/Datos.h"
 #include "grading/Calificar6.h"
 #include "support/TableRows.h"
+#include "support/Waits.h"
 
 // Helpers shared by the tests of the 6th-year answer form.
 namespace Form6 {
@@ -23,7 +24,7 @@ inline std::unique_ptr<TFrmcalificar6> open(const QString& numero, const QString
     f->Lorden6->setText(orden);
     f->Lnumero6->setText(numero);
     f->show();
-    if (!QTest::qWaitForWindowActive(f.get())) return nullptr;
+    if (!QTest::qWaitForWindowActive(f.get(), Waits::kHangMs)) return nullptr;
     return f;
 }
 

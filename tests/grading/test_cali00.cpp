@@ -25,6 +25,7 @@
 #include "support/Pixels.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ std::unique_ptr<TFrmCali00> openList(Mode mode) {
     auto form = std::make_unique<TFrmCali00>();
     setUp(form.get(), mode);
     form->show();
-    if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
+    if (!QTest::qWaitForWindowExposed(form.get(), Waits::kHangMs)) return nullptr;
     return form;
 }
 
@@ -100,21 +101,21 @@ void chooseGroup(TFrmCali00& f, const QString& group) {
     QSignalSpy closed(cb, &CloseUpComboBox::closedUp);
     cb->showPopup();
     QAbstractItemView* view = cb->view();
-    QTRY_VERIFY(view->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), Waits::kHangMs);
     const int at = cb->findText(group);
     QVERIFY2(at >= 0, qPrintable(group));
     view->setCurrentIndex(cb->model()->index(at, 0));
     QTest::keyClick(view, Qt::Key_Return);
-    QTRY_COMPARE(closed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, Waits::kHangMs);
 }
 
 void closeGroupListUnchosen(TFrmCali00& f) {
     CloseUpComboBox* cb = f.Cbgruposx;
     QSignalSpy closed(cb, &CloseUpComboBox::closedUp);
     cb->showPopup();
-    QTRY_VERIFY(cb->view()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(cb->view()->isVisible(), Waits::kHangMs);
     QTest::keyClick(cb->view(), Qt::Key_Escape);
-    QTRY_COMPARE(closed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, Waits::kHangMs);
 }
 
 void clickRow(TFrmCali00& f, int row, Qt::KeyboardModifiers mods = {}) {

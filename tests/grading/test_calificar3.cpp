@@ -18,6 +18,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TableRows.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 using namespace FormCells;
 using namespace TableRows;
@@ -31,7 +32,7 @@ std::unique_ptr<TFrmcalificar3> open(const QString& numero, const QString& cie =
     f->Lorden3->setText(orden);
     f->Lnumero3->setText(numero);
     f->show();
-    if (!QTest::qWaitForWindowActive(f.get())) return nullptr;
+    if (!QTest::qWaitForWindowActive(f.get(), Waits::kHangMs)) return nullptr;
     return f;
 }
 
@@ -572,7 +573,7 @@ private slots:
         auto f = std::make_unique<TFrmcalificar3>();
         f->Lnumero3->setText("300001");
         f->show();
-        QTRY_VERIFY(!f->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!f->isVisible(), Waits::kHangMs);
         const auto shownBoxes = ScriptedDialogs::takeShown();
         QCOMPARE(shownBoxes.size(), 1);
         QCOMPARE(shownBoxes[0].icon, QMessageBox::Critical);

@@ -10,6 +10,7 @@
 #include "support/Pixels.h"
 #include "support/TestEnv.h"
 #include "support/UserInput.h"
+#include "support/Waits.h"
 
 // The colours of the pupil list and the answer forms as the user sees them:
 // read from the pixels of the shown forms.
@@ -49,7 +50,7 @@ std::unique_ptr<QWidget> shownForm(const QString& name) {
     auto f = makeForm(name);
     if (!f) return nullptr;
     f->show();
-    if (!QTest::qWaitForWindowActive(f.get())) return nullptr;
+    if (!QTest::qWaitForWindowActive(f.get(), Waits::kHangMs)) return nullptr;
     return f;
 }
 
@@ -122,7 +123,7 @@ void TestGradingLook::controlsInTheirColours() {
     QVERIFY(w);
     if (Where(where) == Where::InsideFocused) {
         w->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(w->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(w->hasFocus(), Waits::kHangMs);
     }
     const WindowShot shot(w);
     const QColor seen =

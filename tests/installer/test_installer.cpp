@@ -19,6 +19,7 @@
 #include "support/Pixels.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 
 using TestFiles::readFile;
 using TestFiles::writeFile;
@@ -113,10 +114,8 @@ class TestInstaller : public QObject {
     // A run that goes well closes its window by itself and ends with status 0.
     QStringList runToEnd() {
         auto p = start();
-        if (!p->waitForFinished(30000)) {
-            p->kill();
-            p->waitForFinished();
-            qWarning("the installer did not end by itself");
+        if (const QString why = Waits::ended(*p); !why.isEmpty()) {
+            qWarning("%s", qPrintable(why));
             return {"<did not end>"};
         }
         if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
@@ -133,8 +132,12 @@ class TestInstaller : public QObject {
         QByteArray out;
         QElapsedTimer t;
         t.start();
-        while (!out.contains(m_finalFailureLine.toUtf8()) && t.elapsed() < 30000 &&
-               p->state() != QProcess::NotRunning) {
+        while (!out.contains(m_finalFailureLine.toUtf8()) && p->state() != QProcess::NotRunning) {
+            if (t.elapsed() > Waits::kHangMs) {
+                qWarning("the installer did not write its last line in %d s",
+                         Waits::kHangMs / 1000);
+                break;
+            }
             p->waitForReadyRead(200);
             out += p->readAllStandardOutput();
         }
@@ -255,7 +258,7 @@ private slots:
                 QVERIFY(QFile::copy(FAKE_TOLVANER_BIN, m_inst + '/' + m_tolvaner));
                 tolvaner = std::make_unique<QProcess>();
                 tolvaner->start(m_inst + '/' + m_tolvaner, QStringList{});
-                QVERIFY(tolvaner->waitForReadyRead(10000));
+                QVERIFY(tolvaner->waitForReadyRead(Waits::kHangMs));
                 QCOMPARE(tolvaner->readAll().trimmed(), QByteArray("running"));
                 expected << "NO se ha podido copiar la tabla tolvdb.ABS: el programa Tolvaner está "
                             "abierto. Ciérrelo y vuelva a instalar.";
@@ -308,7 +311,8 @@ private slots:
         TForm1 form;
         QVERIFY(form.Memo1->isHidden());
         form.show();
-        QTRY_VERIFY_WITH_TIMEOUT(form.Memo1->toPlainText().endsWith(m_finalFailureLine), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(form.Memo1->toPlainText().endsWith(m_finalFailureLine),
+                                 Waits::kHangMs);
         // Whatever the form left for later by then (a close, a quit) has run.
         EventLoop::runQueued();
         QVERIFY(form.isVisible());
@@ -343,7 +347,7 @@ private slots:
 
         QProcess writer;
         writer.start(KILLED_WRITER_BIN, {db, key});
-        QVERIFY(writer.waitForReadyRead(20000));
+        QVERIFY(writer.waitForReadyRead(Waits::kHangMs));
         QCOMPARE(writer.readAll().trimmed(), QByteArray("written"));
         writer.kill();
         QVERIFY(writer.waitForFinished());
@@ -403,8 +407,8 @@ private slots:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         tolvaner.setProcessEnvironment(env);
         tolvaner.start(program, QStringList{});
-        QVERIFY(tolvaner.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(databaseInUse(db), 20000);
+        QVERIFY(tolvaner.waitForStarted(Waits::kHangMs));
+        QTRY_VERIFY_WITH_TIMEOUT(databaseInUse(db), Waits::kHangMs);
 
         QCOMPARE(runFailing(), (QStringList{"Ya existe el directorio: " + nat(m_inst),
                                             "NO se ha podido copiar la tabla tolvdb.ABS: el "
@@ -415,7 +419,8 @@ private slots:
         QCOMPARE(tolvaner.state(), QProcess::Running);
 
         tolvaner.terminate();
-        QVERIFY(tolvaner.waitForFinished(20000) || (tolvaner.kill(), tolvaner.waitForFinished()));
+        QVERIFY(tolvaner.waitForFinished(Waits::kHangMs) ||
+                (tolvaner.kill(), tolvaner.waitForFinished()));
         QVERIFY(!databaseInUse(db));
         QCOMPARE(runToEnd().size(), 3);
         QCOMPARE(readFile(db), readFile(m_stage + "/tolvdb.ABS"));
@@ -513,7 +518,7 @@ private slots:
         auto killed = start();
         qunsetenv("LD_PRELOAD");
         if (!asan.isEmpty()) qputenv("ASAN_OPTIONS", asan);
-        QVERIFY(killed->waitForFinished(30000));
+        QVERIFY2(killed->waitForFinished(Waits::kHangMs), "the installer runs on past the rename");
         QCOMPARE(killed->exitStatus(), QProcess::CrashExit);
         QStringList left = QDir(m_inst).entryList({"tolvdb.ABS.??????"}, QDir::Files);
         QVERIFY(left.removeOne("tolvdb.ABS.copia1"));

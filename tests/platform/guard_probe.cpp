@@ -12,7 +12,6 @@
 #include <QWindowStateChangeEvent>
 #include <cstdio>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <thread>
 
@@ -57,17 +56,17 @@ private:
     QHash<QObject*, QString> activated_;
 };
 
-// Waits until the other window is the active one, then reports.
+// Waits until the other window is the active one, then reports; the test
+// waiting for the report tells when it never comes.
 void stepAside(QWidget* other, Watcher* watcher, const QString& done) {
     other->raise();
     other->activateWindow();
     auto* timer = new QTimer(other);
-    auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, other, [=] {
-        if (QApplication::activeWindow() == other || ++*tries > 150) {
+        if (QApplication::activeWindow() == other) {
             timer->deleteLater();
             watcher->armed = true;
-            say(QApplication::activeWindow() == other ? done : done + QStringLiteral(" failed"));
+            say(done);
         }
     });
     timer->start(20);

@@ -14,11 +14,16 @@
 
 #include "platform/InstanceGuard.h"
 #include "support/Peers.h"
+#include "support/Waits.h"
 #include "support/XServer.h"
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#endif
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kWaitMs = Waits::kHangMs;
 
 // One running copy of the probe.
 class Copy {
@@ -38,18 +43,25 @@ public:
         }
     }
 
-    // Waits for a line that starts with prefix; returns it (empty on timeout).
+    // Waits for a line that starts with prefix; returns it (empty, and says
+    // so, when the copy ended or the limit ran out without it).
     QString waitFor(const QString& prefix, int timeoutMs = kWaitMs) {
         QElapsedTimer timer;
         timer.start();
         for (;;) {
             for (const QString& line : std::as_const(lines_))
                 if (line.startsWith(prefix)) return line;
-            if (timer.elapsed() > timeoutMs) return {};
+            if (timer.elapsed() > timeoutMs) {
+                qWarning("no line \"%s...\" from the copy in %d s; it wrote: %s",
+                         qPrintable(prefix), timeoutMs / 1000, qPrintable(lines_.join(u'|')));
+                return {};
+            }
             if (!readLines(50) && process_.state() == QProcess::NotRunning) {
                 readLines(0);
                 for (const QString& line : std::as_const(lines_))
                     if (line.startsWith(prefix)) return line;
+                qWarning("the copy ended without a line \"%s...\"; it wrote: %s",
+                         qPrintable(prefix), qPrintable(lines_.join(u'|')));
                 return {};
             }
         }
@@ -68,7 +80,21 @@ public:
     void send(const QByteArray& command) {
         if (process_.state() == QProcess::Running) process_.write(command + "\n");
     }
-    bool finish(int timeoutMs = kWaitMs) { return process_.waitForFinished(timeoutMs); }
+    bool finish(int timeoutMs = kWaitMs) {
+        if (process_.waitForFinished(timeoutMs) || process_.state() == QProcess::NotRunning)
+            return true;
+        qWarning("the copy still ran after %d s", timeoutMs / 1000);
+        return false;
+    }
+    // Holds the copy where it is, and lets it go on: while held it answers
+    // nobody.
+    void hold(bool held) {
+#ifdef Q_OS_UNIX
+        ::kill(pid_t(process_.processId()), held ? SIGSTOP : SIGCONT);
+#else
+        Q_UNUSED(held);
+#endif
+    }
     void kill() {
         process_.kill();
         process_.waitForFinished(kWaitMs);
@@ -187,11 +213,13 @@ private slots:
             minimized ? QStringLiteral("minimized") : QStringLiteral("background");
         QCOMPARE(first.waitFor(stepped), stepped);
 
-        QElapsedTimer clock;
-        clock.start();
+        // The refused copy ends at once: it waits on nothing the running copy
+        // does, so it ends even while that copy is held and answers nobody.
+        first.hold(true);
         Copy second(program, args);
-        QVERIFY(second.finish());
-        QVERIFY2(clock.elapsed() < 5000, "the refused copy must end at once");
+        const bool ended = second.finish();
+        first.hold(false);
+        QVERIFY2(ended, "the refused copy waits on the running one");
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(second.lines(), QStringList{QStringLiteral("refused")});
 
@@ -213,7 +241,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (underX) {
             x = std::make_unique<XServer>();
-            TOLVANER_PEER_NEEDED(x->running(), "Xvfb and xwininfo (x11-utils) are needed");
+            TOLVANER_PEER_NEEDED(x->running(), x->failure());
             env = x->environment();
         }
         const QString program = probeIn(QStringLiteral("a"));
@@ -236,8 +264,9 @@ private slots:
         QVERIFY2(!first.saw(QStringLiteral("raised")), qPrintable(first.lines().join(u'|')));
         if (underX) {
             QStringList order;
-            QTRY_VERIFY2((order = x->stacking()).indexOf(QStringLiteral("DATOS  DEL  CENTRO")) == 0,
-                         qPrintable(order.join(u'|')));
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                (order = x->stacking()).indexOf(QStringLiteral("DATOS  DEL  CENTRO")) == 0,
+                qPrintable(order.join(u'|')), kWaitMs);
             QVERIFY2(order.indexOf(QStringLiteral("probe")) == 1, qPrintable(order.join(u'|')));
         }
     }
@@ -318,7 +347,8 @@ private slots:
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), badRuntime.path());
         probe.setProcessEnvironment(env);
         probe.start(probeIn(QStringLiteral("a")), {});
-        QVERIFY(probe.waitForFinished(kWaitMs));
+        const QString ended = Waits::ended(probe);
+        QVERIFY2(ended.isEmpty(), qPrintable(ended));
         QCOMPARE(probe.exitCode(), 2);
         const QString out = QString::fromUtf8(probe.readAllStandardOutput());
         QVERIFY2(out.startsWith(u"error "), qPrintable(out));

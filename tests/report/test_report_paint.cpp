@@ -19,6 +19,7 @@
 #include "support/Peers.h"
 #include "support/ReportFiles.h"
 #include "support/TextInk.h"
+#include "support/Waits.h"
 
 using namespace Report;
 using ReportFiles::imageBytes;
@@ -377,7 +378,7 @@ private slots:
         };
         PreviewWindow w(layout({d}, "Informe"));
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
         QCOMPARE(w.view()->zoomMode(), QPrintPreviewWidget::CustomZoom);
         QCOMPARE(w.view()->zoomFactor(), 1.0);
         QCOMPARE(w.findChild<QAction*>("actPrintDialog")->iconText(), "Imprimir...");

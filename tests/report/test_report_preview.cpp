@@ -36,9 +36,11 @@
 #include "report/PreparedReport.h"
 #include "report/Preview.h"
 #include "support/PageText.h"
+#include "support/Peers.h"
 #include "support/ReportFiles.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 
 using namespace Report;
 using PageText::itemIndex;
@@ -340,7 +342,7 @@ private slots:
         other.pages.append(Page());
         PreviewWindow second(other);
         second.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        QVERIFY(QTest::qWaitForWindowExposed(&second, Waits::kHangMs));
         second.loadFrom(path);
         const Document& a = first.document();
         const Document& b = second.document();
@@ -392,7 +394,7 @@ private slots:
         shown.pages.append(Page());
         PreviewWindow w(shown);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
         w.loadFrom(earlier);
         QVERIFY(sameAs(w.document()));
         QCOMPARE(w.view()->pageCount(), 4);
@@ -652,7 +654,7 @@ private slots:
         shown.pages.append(Page());
         PreviewWindow w(shown);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
         // As the "Abrir" button runs it; the file is refused before it takes
         // more memory than a large school's report.
         const qint64 rise = peakRiseMb([&] { runGuarded([&] { w.loadFrom(path); }); });
@@ -709,7 +711,7 @@ private slots:
     void findMovesThroughHitsAndMarksThem() {
         PreviewWindow w(sample());
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
         w.findChild<QAction*>("actFind")->trigger();
         QVERIFY(w.findChild<QWidget*>("findBar")->isVisible());
         w.showPlace(1);
@@ -812,12 +814,12 @@ private slots:
     void outlineAndTools() {
         PreviewWindow w(sample());
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
         QTreeWidget* tree = w.outlineView();
         QVERIFY(!tree->isVisible());
         w.findChild<QAction*>("actOutline")->trigger();
         QVERIFY(tree->isVisible());
-        QTRY_VERIFY(tree->viewport()->width() > 50);
+        QTRY_VERIFY_WITH_TIMEOUT(tree->viewport()->width() > 50, Waits::kHangMs);
         QStringList entries;
         for (int i = 0; i < tree->topLevelItemCount(); ++i)
             entries << tree->topLevelItem(i)->text(0);
@@ -835,7 +837,7 @@ private slots:
         QVERIFY(!thumbs->isVisible());
         w.findChild<QAction*>("actThumbnails")->trigger();
         QVERIFY(thumbs->isVisible());
-        QTRY_VERIFY(thumbs->viewport()->height() > 50);
+        QTRY_VERIFY_WITH_TIMEOUT(thumbs->viewport()->height() > 50, Waits::kHangMs);
         QCOMPARE(thumbs->model()->rowCount(), 4);
         const QSize small = thumbs->model()
                                 ->index(3, 0)
@@ -866,7 +868,7 @@ private slots:
     void pagesShowWhatTheyHold() {
         PreviewWindow w(sample());
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
         QWidget* viewport = w.graphicsView()->viewport();
         // The dark pixels the viewport shows of a page's area.
         const auto ink = [&](int page, const QRectF& area) {
@@ -923,7 +925,7 @@ private slots:
         PreviewWindow w(std::move(doc));
         const qint64 rise = peakRiseMb([&] {
             w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
             w.graphicsView()->viewport()->grab();
         });
         QCOMPARE(w.view()->pageCount(), 4000);
@@ -935,21 +937,21 @@ private slots:
     void escapeLeavesFullScreenFirst() {
         PreviewWindow w(sample());
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
         const int observa = itemIndex(w.document().page(1), "observa");
         w.setItemText(1, observa, "OBSERVACIONES:\nCorregido.");
         auto* full = w.findChild<QAction*>("actFullScreen");
         full->trigger();
-        QTRY_VERIFY(w.windowState() & Qt::WindowFullScreen);
+        QTRY_VERIFY_WITH_TIMEOUT(w.windowState() & Qt::WindowFullScreen, Waits::kHangMs);
         QWidget* viewport = w.graphicsView()->viewport();
         QTest::keyClick(viewport, Qt::Key_Escape);
-        QTRY_VERIFY(!(w.windowState() & Qt::WindowFullScreen));
+        QTRY_VERIFY_WITH_TIMEOUT(!(w.windowState() & Qt::WindowFullScreen), Waits::kHangMs);
         QVERIFY(!full->isChecked());
         QVERIFY(w.isVisible());
         QCOMPARE(std::get<TextBox>(w.document().page(1).items[size_t(observa)]).text,
                  "OBSERVACIONES:\nCorregido.");
         QTest::keyClick(viewport, Qt::Key_Escape);
-        QTRY_VERIFY(!w.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), Waits::kHangMs);
         QCOMPARE(w.result(), int(QDialog::Rejected));
     }
 
@@ -960,12 +962,13 @@ private slots:
         w.setWindowState(Qt::WindowNoState);
         w.resize(800, 600);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_COMPARE(w.width(), 800);
+        QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
+        QTRY_COMPARE_WITH_TIMEOUT(w.width(), 800, Waits::kHangMs);
         w.showPlace(3);
         auto* label = w.findChild<QLabel*>("pageLabel");
         label->setText("  Página 50000 de 50000  ");
-        QTRY_VERIFY(label->isVisible() && label->width() >= label->sizeHint().width());
+        QTRY_VERIFY_WITH_TIMEOUT(label->isVisible() && label->width() >= label->sizeHint().width(),
+                                 Waits::kHangMs);
         for (const char* name : {"previewToolBar", "viewToolBar", "pageToolBar"}) {
             auto* bar = w.findChild<QToolBar*>(name);
             QVERIFY(bar);
@@ -986,12 +989,12 @@ private slots:
     // In edit mode a click on a text opens it for correction; the change
     // reaches the pages, the export and the find, and nothing else.
     void editedTextReachesTheExport() {
-        if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-            QSKIP("pdftotext (poppler-utils) is not installed");
+        TOLVANER_PEER_NEEDED(!QStandardPaths::findExecutable("pdftotext").isEmpty(),
+                             "pdftotext (poppler-utils) is not installed");
         const Document original = sample();
         PreviewWindow w(original);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
         w.showPlace(1);
         const int observa = itemIndex(w.document().page(1), "observa");
         const QRectF box = std::get<TextBox>(w.document().page(1).items[size_t(observa)]).rect;
@@ -1016,7 +1019,7 @@ private slots:
                 ran = true;
             },
             Qt::QueuedConnection);
-        QTRY_VERIFY(ran);
+        QTRY_VERIFY_WITH_TIMEOUT(ran, Waits::kHangMs);
         QCOMPARE(opened, QString());
         QVERIFY(w.document().pages == original.pages);
 
@@ -1029,8 +1032,9 @@ private slots:
             });
         });
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
-        QTRY_COMPARE(std::get<TextBox>(w.document().page(1).items[size_t(observa)]).text,
-                     "OBSERVACIONES:\nMejora en la expresión escrita.");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            std::get<TextBox>(w.document().page(1).items[size_t(observa)]).text,
+            "OBSERVACIONES:\nMejora en la expresión escrita.", Waits::kHangMs);
         QCOMPARE(before, "OBSERVACIONES:\nDebe repasar\nlas fracciones.");
         // Only that text changed.
         Document expected = original;

@@ -11,11 +11,12 @@
 
 #include "platform/CloseUpComboBox.h"
 #include "school/Alumnos.h"
+#include "support/Waits.h"
 
 inline std::unique_ptr<TFrmalumnos> openForm() {
     auto form = std::make_unique<TFrmalumnos>();
     form->show();
-    if (!QTest::qWaitForWindowActive(form.get()))
+    if (!QTest::qWaitForWindowActive(form.get(), Waits::kHangMs))
         QTest::qFail("the form did not become active", __FILE__, __LINE__);
     return form;
 }
@@ -44,11 +45,11 @@ inline void chooseGroup(TFrmalumnos& f, const QString& group) {
     CloseUpComboBox* cb = f.Cbgrupos;
     QSignalSpy closed(cb, &CloseUpComboBox::closedUp);
     cb->showPopup();
-    QTRY_VERIFY(cb->view()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(cb->view()->isVisible(), Waits::kHangMs);
     const int at = cb->findText(group);
     QVERIFY2(at >= 0, qPrintable(group));
     cb->view()->setCurrentIndex(cb->model()->index(at, 0));
     QTest::keyClick(cb->view(), Qt::Key_Return);
-    QTRY_COMPARE(closed.count(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, Waits::kHangMs);
     f.activateWindow();
 }

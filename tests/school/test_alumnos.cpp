@@ -25,6 +25,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/UserInput.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -102,8 +103,10 @@ void typeOrden(TFrmalumnos& f, const QString& numero, const QString& text,
     QVERIFY(editor);
     QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
     QTest::keyClick(QApplication::focusWidget(), leave);
-    QTRY_VERIFY(!f.Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor")) ||
-                !f.Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor"))->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !f.Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor")) ||
+            !f.Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor"))->isVisible(),
+        Waits::kHangMs);
 }
 
 QVariant storedNorden(const QString& numero) {
@@ -361,7 +364,7 @@ void TestAlumnos::highlightFollowsThePupil() {
     chooseScope(*f, 2);
     QCOMPARE(numeros(*f), QStringList({"600001", "600002", "600003", "600004"}));
     typeOrden(*f, "600001", "8");
-    QTRY_COMPARE(f->focusWidget(), f->P4);
+    QTRY_COMPARE_WITH_TIMEOUT(f->focusWidget(), f->P4, Waits::kHangMs);
     allOnOnePupil(*f, "600001", 1);
 
     userClickCell(*f, row, col);
@@ -392,7 +395,7 @@ void TestAlumnos::ordenPendingUntilStored() {
     QCOMPARE(DMdatos->Talu->state(), Dataset::State::Edit);
     QCOMPARE(DMdatos->Talu->text("norden"), QStringLiteral("17"));
     QCOMPARE(storedNorden("600002").toInt(), 2);
-    QTRY_COMPARE(f->Galu->currentIndex().column(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f->Galu->currentIndex().column(), 1, Waits::kHangMs);
     QCOMPARE(f->focusWidget(), f->P4);
     QCOMPARE(column(*f, 9).at(rowOf(*f, "600002")), QStringLiteral("17"));
 
@@ -432,7 +435,7 @@ void TestAlumnos::ordenHeldUpStaysWithItsPupil() {
     DMdatos->BDID->setBusyTimeout(20);
     auto f = openForm();
     typeOrden(*f, "600002", "17");
-    QTRY_COMPARE(f->Galu->currentIndex().column(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f->Galu->currentIndex().column(), 1, Waits::kHangMs);
     auto reader = std::make_unique<ReadingProgram>(env.databasePath(), env.key());
     QVERIFY2(reader->ok(), qPrintable(reader->why()));
     const auto heldUp = [&](const char* what) {
@@ -505,13 +508,13 @@ void TestAlumnos::ordenFromPickList() {
                       QPoint(cell.right() - 6, cell.center().y()));
     auto* editor = f->Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor"));
     QVERIFY(editor);
-    QTRY_VERIFY(editor->view()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(editor->view()->isVisible(), Waits::kHangMs);
     QCOMPARE(editor->count(), 35);
     QCOMPARE(editor->itemText(34), QStringLiteral("35"));
     editor->view()->setCurrentIndex(editor->model()->index(4, 0));
     QTest::keyClick(editor->view(), Qt::Key_Return);
     // Taken at once, without a further key.
-    QTRY_COMPARE(DMdatos->Talu->state(), Dataset::State::Edit);
+    QTRY_COMPARE_WITH_TIMEOUT(DMdatos->Talu->state(), Dataset::State::Edit, Waits::kHangMs);
     QCOMPARE(DMdatos->Talu->text("norden"), QStringLiteral("5"));
     f->BtnSalir->click();
     QCOMPARE(storedNorden("600003").toInt(), 5);
@@ -534,7 +537,7 @@ void TestAlumnos::ordenArrowOpensItsList() {
     chooseScope(*f, 2);
     if (typedBefore) {
         typeOrden(*f, "600001", "1");
-        QTRY_COMPARE(f->focusWidget(), f->P4);
+        QTRY_COMPARE_WITH_TIMEOUT(f->focusWidget(), f->P4, Waits::kHangMs);
     } else {
         userClickCell(*f, from, 1);
     }
@@ -542,8 +545,10 @@ void TestAlumnos::ordenArrowOpensItsList() {
     const QRect cell = f->Galu->visualRect(f->Galu->model()->index(1, AluGrid::kOrdenColumn));
     UserInput::click(f->Galu->viewport(), QPoint(cell.right() - 6, cell.center().y()));
     QComboBox* editor = nullptr;
-    QTRY_VERIFY((editor = f->Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor"))) &&
-                editor->view()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (editor = f->Galu->findChild<QComboBox*>(QStringLiteral("OrdenEditor"))) &&
+            editor->view()->isVisible(),
+        Waits::kHangMs);
     QCOMPARE(f->Galu->currentIndex(), f->Galu->model()->index(1, AluGrid::kOrdenColumn));
     QCOMPARE(f->Galu->selectionModel()->selectedIndexes(),
              QModelIndexList{f->Galu->currentIndex()});
@@ -552,10 +557,10 @@ void TestAlumnos::ordenArrowOpensItsList() {
     // What is picked is written into that pupil's row.
     editor->view()->setCurrentIndex(editor->model()->index(6, 0));
     UserInput::key(editor->view(), Qt::Key_Return);
-    QTRY_COMPARE(DMdatos->Talu->state(), Dataset::State::Edit);
+    QTRY_COMPARE_WITH_TIMEOUT(DMdatos->Talu->state(), Dataset::State::Edit, Waits::kHangMs);
     QCOMPARE(DMdatos->Talu->text("numero"), QStringLiteral("600002"));
     QCOMPARE(DMdatos->Talu->text("norden"), QStringLiteral("7"));
-    QTRY_COMPARE(yellowCells(*f), QList<QPoint>{QPoint(1, 1)});
+    QTRY_COMPARE_WITH_TIMEOUT(yellowCells(*f), QList<QPoint>{QPoint(1, 1)}, Waits::kHangMs);
 }
 
 // A list closed with Escape leaves nothing to write: one click on another
@@ -575,12 +580,12 @@ void TestAlumnos::ordenArrowAfterEscapeOpensItsList() {
     };
 
     UserInput::click(f->Galu->viewport(), arrow(0));
-    QTRY_VERIFY(openList());
+    QTRY_VERIFY_WITH_TIMEOUT(openList(), Waits::kHangMs);
     UserInput::key(openList()->view(), Qt::Key_Escape);
-    QTRY_VERIFY(!openList());
+    QTRY_VERIFY_WITH_TIMEOUT(!openList(), Waits::kHangMs);
 
     UserInput::click(f->Galu->viewport(), arrow(1));
-    QTRY_VERIFY(openList());
+    QTRY_VERIFY_WITH_TIMEOUT(openList(), Waits::kHangMs);
     QCOMPARE(f->Galu->currentIndex(), f->Galu->model()->index(1, AluGrid::kOrdenColumn));
     // The highlighted cell is the one under the open list; no CIE is yellow.
     QCOMPARE(f->Galu->selectionModel()->selectedIndexes(),
@@ -871,7 +876,7 @@ void TestAlumnos::lookOfForms() {
         f->grab().save(dir + "/alumnos.png");
         TFrmTutores t;
         t.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&t));
+        QVERIFY(QTest::qWaitForWindowExposed(&t, Waits::kHangMs));
         t.grab().save(dir + "/tutores.png");
     }
     QCOMPARE(f->palette().color(QPalette::Window), winColor(15719891));
@@ -887,7 +892,7 @@ void TestAlumnos::onlySeleccionarIsUnderlined() {
     auto f = openForm();
     chooseScope(*f, 2);
     f->Cbgrupos->showPopup();
-    QTRY_VERIFY(f->Cbgrupos->view()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(f->Cbgrupos->view()->isVisible(), Waits::kHangMs);
     QList<QWidget*> inside = f->RGsel->findChildren<QWidget*>();
     inside << f->Cbgrupos->view() << f->Cbgrupos->view()->viewport();
     for (QWidget* w : inside)

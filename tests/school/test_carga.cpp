@@ -1,8 +1,10 @@
+#include <QApplication>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 
 #include "data/Datos.h"
 #include "platform/Settings.h"
@@ -15,6 +17,7 @@
 #include "support/Peers.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -64,6 +67,9 @@ QStringList snapshot() {
 }
 
 void pressImport(TFrmCarga& form) { QTest::mouseClick(form.RzButton1, Qt::LeftButton); }
+
+// What the test program, started with it, does instead of its tests.
+const char kImportArgument[] = "--import-into";
 
 }  // namespace
 
@@ -147,7 +153,7 @@ void TestCarga::form() {
     // Neither Escape, Enter nor the window system's close request closes it
     // or starts an import; SALIR does close.
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, Waits::kHangMs));
     QTest::keyClick(&form, Qt::Key_Escape);
     QTest::keyClick(&form, Qt::Key_Return);
     QVERIFY(!FormRun::closesAtWindowSystemRequest(&form));
@@ -215,7 +221,7 @@ void TestCarga::sampleSchoolSavesInSchoolForm() {
 
     TFrmcentro form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, Waits::kHangMs));
     QVERIFY2(form.cbprov->currentIndex() >= 0, qPrintable(imported.first()));
     QTest::mouseClick(form.Btnacceder, Qt::LeftButton);
     const auto shown = ScriptedDialogs::takeShown();
@@ -719,19 +725,31 @@ void TestCarga::runCommandDataSource() {
         pe.remove("ODBCSYSINI");
         p.setProcessEnvironment(pe);
         p.start("bash", {top + "/scripts/local-setup.d/escuela.sh", m_env->configPath(), data});
-        const bool ended = p.waitForFinished(60000);
-        return ended && p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError());
+        if (QString why = Waits::succeeded(p); !why.isEmpty()) return why;
+        // It says what it wrote; the data source is there for the program.
+        const QString said = QString::fromUtf8(p.readAllStandardOutput());
+        if (!said.contains("ODBC data source \"Escuela\" on " + data + "/escuela/escuela.sqlite" +
+                           " written to " + data + "/odbc.ini"))
+            return "escuela.sh wrote no data source: " + said +
+                   QString::fromUtf8(p.readAllStandardError());
+        return QString();
     };
     // The school that "IMPORTAR DATOS" brings through the installation's
-    // data source, as the program the run command starts finds it.
+    // data source, as the program the run command starts finds it: a process
+    // of its own, started with that data source. (unixODBC keeps what it read
+    // of its files for a while, under the files' plain names, so a process
+    // that changes ODBCINI may be answered from the files it read before.)
+    delete DMdatos;
+    DMdatos = nullptr;
     const auto imported = [&](const QString& data) {
-        qputenv("ODBCINI", QFile::encodeName(data + "/odbc.ini"));
-        TFrmCarga form;
-        pressImport(form);
-        const auto shown = ScriptedDialogs::takeShown();
-        if (shown.size() != 1 || shown.first().text != TFrmCarga::kDoneText)
-            return shown.isEmpty() ? QStringLiteral("no message") : shown.first().text;
-        return centro().value(0).section('|', 1, 1);
+        QProcess p;
+        auto pe = QProcessEnvironment::systemEnvironment();
+        pe.insert("ODBCINI", data + "/odbc.ini");
+        p.setProcessEnvironment(pe);
+        p.start(QCoreApplication::applicationFilePath(),
+                {kImportArgument, m_env->databasePath(), m_env->key()});
+        if (QString why = Waits::succeeded(p); !why.isEmpty()) return why;
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
 
     QString failure = setUp(first, root + "/data1");
@@ -755,5 +773,36 @@ void TestCarga::runCommandDataSource() {
              QStringList{".odbc.ini"});
 }
 
-QTEST_MAIN(TestCarga)
+// Started as a child by runCommandDataSource with the database and its key:
+// presses "IMPORTAR DATOS" as a program started afresh with the environment's
+// data source does, and writes the school imported, or the message shown
+// instead of the one that says it is done.
+int importInto(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ScriptedDialogs::install();
+    DMdatos = new TDMdatos(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    {
+        TFrmCarga form;
+        pressImport(form);
+    }
+    const auto shown = ScriptedDialogs::takeShown();
+    const QString result =
+        shown.size() != 1 || shown.first().text != TFrmCarga::kDoneText
+            ? (shown.isEmpty() ? QStringLiteral("no message") : shown.first().text)
+            : centro().value(0).section('|', 1, 1);
+    std::fputs(qPrintable(result + u'\n'), stdout);
+    delete DMdatos;
+    DMdatos = nullptr;
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 4 && qstrcmp(argv[1], kImportArgument) == 0) return importInto(argc, argv);
+    QTest::Internal::callInitMain<TestCarga>();
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestCarga test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_carga.moc"

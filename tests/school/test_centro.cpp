@@ -10,6 +10,7 @@
 #include "school/Centro.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ QList<QVariantList> schools() {
 std::unique_ptr<TFrmcentro> openForm() {
     auto form = std::make_unique<TFrmcentro>();
     form->show();
-    if (!QTest::qWaitForWindowActive(form.get()))
+    if (!QTest::qWaitForWindowActive(form.get(), Waits::kHangMs))
         QTest::qFail("the form did not become active", __FILE__, __LINE__);
     return form;
 }
@@ -66,7 +67,7 @@ void typeInto(QLineEdit* edit, const QString& text) {
 // window manager gives the activation back to the form.
 void reactivate(QWidget* form) {
     form->activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), form);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), form, Waits::kHangMs);
 }
 
 // Opens the list, moves onto the item and takes it with Enter.
@@ -74,11 +75,11 @@ void chooseProvince(TFrmcentro* form, const QString& name) {
     QComboBox* combo = form->cbprov;
     QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView* view = combo->view();
-    QTRY_VERIFY(view->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), Waits::kHangMs);
     view->setCurrentIndex(combo->model()->index(combo->findText(name), 0));
     QTest::keyClick(view, Qt::Key_Return);
-    QTRY_VERIFY(!view->isVisible());
-    QTRY_COMPARE(form->focusWidget(), form->p1);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), Waits::kHangMs);
+    QTRY_COMPARE_WITH_TIMEOUT(form->focusWidget(), form->p1, Waits::kHangMs);
     reactivate(form);
     QCOMPARE(QApplication::focusWidget(), form->p1);
 }
@@ -318,7 +319,7 @@ void TestCentro::foreignProvinceNumberLeavesCaretAtStart() {
     form->codigo->selectAll();
     QTest::mouseClick(form->Btnacceder, Qt::LeftButton);
     QCOMPARE(ScriptedDialogs::takeShown().value(0).text, kCodigoAjeno);
-    QTRY_COMPARE(QApplication::focusWidget(), form->codigo);
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), form->codigo, Waits::kHangMs);
     QCOMPARE(form->codigo->cursorPosition(), 0);
     QVERIFY(!form->codigo->hasSelectedText());
     // Typing now goes before the old code, which the full field refuses.
@@ -478,11 +479,11 @@ void TestCentro::provinceListClosingMovesFocusAway() {
     auto form = openForm();
     QComboBox* combo = form->cbprov;
     QTest::mouseClick(combo, Qt::LeftButton);
-    QTRY_VERIFY(combo->view()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), Waits::kHangMs);
     QCOMPARE(combo->palette().color(QPalette::Button), QColor(Qt::white));
     // Closed without a choice: nothing chosen, the focus still leaves.
     QTest::keyClick(combo->view(), Qt::Key_Escape);
-    QTRY_COMPARE(form->focusWidget(), form->p1);
+    QTRY_COMPARE_WITH_TIMEOUT(form->focusWidget(), form->p1, Waits::kHangMs);
     reactivate(form.get());
     QCOMPARE(QApplication::focusWidget(), form->p1);
     QCOMPARE(combo->currentIndex(), -1);

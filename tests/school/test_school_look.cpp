@@ -10,6 +10,7 @@
 #include "school/Tutores.h"
 #include "support/Pixels.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 // The colours of the school forms as the user sees them: read from the
 // pixels of the shown forms, a little inside each control.
@@ -87,12 +88,12 @@ void TestSchoolLook::controlsInTheirColours() {
     auto f = makeForm(form);
     QVERIFY(f);
     f->show();
-    QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    QVERIFY(QTest::qWaitForWindowActive(f.get(), Waits::kHangMs));
     QWidget* w = control.isEmpty() ? f.get() : f->findChild<QWidget*>(control);
     QVERIFY(w);
     if (Focus(focus) == Focus::Tab) {
         w->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(w->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(w->hasFocus(), Waits::kHangMs);
     }
     QCOMPARE(WindowShot(w).inside(w), colour);
 }

@@ -24,6 +24,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TextInk.h"
+#include "support/Waits.h"
 
 using PageText::textOf;
 using Report::Document;
@@ -36,7 +37,7 @@ constexpr double kPerPoint = 37.792854;
 std::unique_ptr<TFrmInformeCentro> openForm() {
     auto form = std::make_unique<TFrmInformeCentro>();
     form->show();
-    if (!QTest::qWaitForWindowExposed(form.get())) return nullptr;
+    if (!QTest::qWaitForWindowExposed(form.get(), Waits::kHangMs)) return nullptr;
     return form;
 }
 

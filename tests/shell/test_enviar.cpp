@@ -19,6 +19,7 @@
 #include "support/SshdFixture.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 
 class TestEnviar : public QObject {
     Q_OBJECT
@@ -60,7 +61,7 @@ void TestEnviar::configure(TestEnv& env, const QString& password) {
     env.setSetting(Settings::kSftpPort, m_sshd.port());
     env.setSetting(Settings::kSftpUser, m_sshd.user());
     env.setSetting(Settings::kSftpPassword, password.isEmpty() ? m_sshd.password() : password);
-    env.setSetting(Settings::kSftpTimeout, 10);
+    env.setSetting(Settings::kSftpTimeout, Waits::kHangMs / 1000);
 }
 
 // The error dialog and then the plain message with the same words; nothing
@@ -90,7 +91,7 @@ QList<QVariantList> TestEnviar::selectSent(const TestEnv& env, const QString& sq
     unzip.start("unzip", {"-q", "-o", "-P", Settings::secret(Settings::kArchivePassword),
                           m_sshd.tolvaremDir() + "/" + files.at(0), "tolvdb.ABS", "-d",
                           env.root() + "/sent"});
-    if (!unzip.waitForFinished() || unzip.exitCode() != 0) return {};
+    if (!unzip.waitForFinished(Waits::kHangMs) || unzip.exitCode() != 0) return {};
     Database sent;
     sent.setPath(env.root() + "/sent/tolvdb.ABS");
     sent.setKey(env.key());
@@ -126,7 +127,7 @@ void TestEnviar::sendArrivesAndDecryptsToTheDatabase() {
     QProcess unzip;
     unzip.start("unzip", {"-p", "-P", Settings::secret(Settings::kArchivePassword),
                           m_sshd.tolvaremDir() + "/" + files.at(0), "tolvdb.ABS"});
-    QVERIFY(unzip.waitForFinished());
+    QVERIFY(unzip.waitForFinished(Waits::kHangMs));
     QCOMPARE(unzip.readAllStandardOutput(), dbBytes);
 
     // A second send in the same run arrives too (a new channel on the kept
@@ -419,7 +420,8 @@ static QStringList runInstaller(const TestEnv& env) {
     p.setProcessEnvironment(pe);
     p.start(TOLVANER_INSTALLER_BIN);
     QByteArray out;
-    while (!out.contains("La instalación NO se ha completado") && p.waitForReadyRead(30000))
+    while (!out.contains("La instalación NO se ha completado") &&
+           p.waitForReadyRead(Waits::kHangMs))
         out += p.readAllStandardOutput();
     p.waitForFinished(0);
     out += p.readAllStandardOutput();
@@ -476,7 +478,7 @@ void TestEnviar::installerIsRefusedWhileSending() {
     QProcess unzip;
     unzip.start("unzip", {"-p", "-P", Settings::secret(Settings::kArchivePassword),
                           m_sshd.tolvaremDir() + "/" + files.at(0), "tolvdb.ABS"});
-    QVERIFY(unzip.waitForFinished());
+    QVERIFY(unzip.waitForFinished(Waits::kHangMs));
     QCOMPARE(unzip.readAllStandardOutput(), TestFiles::readFile(env.databasePath()));
 }
 

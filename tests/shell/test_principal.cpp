@@ -23,6 +23,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 #include "support/XServer.h"
 
 namespace {
@@ -56,7 +57,7 @@ QProcessEnvironment programEnv(const TestEnv& env) {
 // window is shown (it then says "shown"); err receives what it wrote to its
 // error output.
 struct StartUp {
-    bool ended = false;
+    QString notEnded;  // why it did not end by itself; empty when it did
     int exitCode = -1;
     bool shown = false;
     QString err;
@@ -68,7 +69,7 @@ StartUp startUp(const TestEnv& env, const QString& program) {
     p.setProcessEnvironment(pe);
     p.start(program);
     StartUp r;
-    r.ended = p.waitForFinished(30000);
+    r.notEnded = Waits::ended(p);
     r.exitCode = p.exitCode();
     r.shown = p.readAllStandardOutput().contains("shown");
     r.err = QString::fromUtf8(p.readAllStandardError());
@@ -79,7 +80,7 @@ StartUp startUp(const TestEnv& env, const QString& program) {
 // without showing its window; err receives what it wrote to its error output.
 void failedStartUp(const TestEnv& env, const QString& program, QString* err) {
     const StartUp r = startUp(env, program);
-    QVERIFY(r.ended);
+    QVERIFY2(r.notEnded.isEmpty(), qPrintable(r.notEnded));
     QVERIFY(r.exitCode != 0);
     QVERIFY(!r.shown);
     *err = r.err;
@@ -183,7 +184,7 @@ void TestPrincipal::controlsInTheirColours() {
     TestEnv env;
     TFrmPrincipal w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
     // The meter half way through an archive.
     w.AbMeter->setValue(50);
     w.AbMeter->show();
@@ -201,14 +202,14 @@ void TestPrincipal::stagingFolderIsRemovedWhenFirstShown() {
     {
         TFrmPrincipal w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
         QVERIFY(!QFileInfo::exists(env.stagingDir()));
         QVERIFY(QFile::exists(env.databasePath()));
     }
     // Absent: nothing happens.
     TFrmPrincipal w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
     QVERIFY(ScriptedDialogs::takeShown().isEmpty());
 }
 
@@ -262,7 +263,7 @@ void TestPrincipal::unsafeStagingFolderIsNeverDeleted() {
     {
         TFrmPrincipal w;
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
     }
     QDir::setCurrent(old);
     QVERIFY(QFile::exists(env.databasePath()));
@@ -282,7 +283,7 @@ void TestPrincipal::stagingFolderHoldingTheProgramIsKept() {
     const QString program = copyProgram(env.stagingDir());
     touch(env.stagingDir() + "/tolvdb.ABS");
     const StartUp r = startUp(env, program);
-    QVERIFY(r.ended);
+    QVERIFY2(r.notEnded.isEmpty(), qPrintable(r.notEnded));
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.shown);
     QVERIFY2(r.err.contains("Tolvaner|No se ha borrado la carpeta temporal de instalación " +
@@ -355,7 +356,7 @@ void TestPrincipal::failingReconnectIsToldOnce() {
     TestEnv env;
     TFrmPrincipal w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(QTest::qWaitForWindowActive(&w, Waits::kHangMs));
     ScriptedDialogs::takeShown();
     DMdatos->BDID->disconnect();
     TestFiles::writeFile(env.databasePath(), QByteArray(4096, 'x'));
@@ -363,9 +364,9 @@ void TestPrincipal::failingReconnectIsToldOnce() {
     other.show();
     for (int i = 0; i < 3; ++i) {
         other.activateWindow();
-        QTRY_VERIFY(other.isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(other.isActiveWindow(), Waits::kHangMs);
         w.activateWindow();
-        QTRY_VERIFY(w.isActiveWindow());
+        QTRY_VERIFY_WITH_TIMEOUT(w.isActiveWindow(), Waits::kHangMs);
     }
     const auto shown = ScriptedDialogs::takeShown();
     QCOMPARE(shown.size(), 1);
@@ -406,7 +407,7 @@ void TestPrincipal::informes3DoesNothing() {
     TestEnv env;
     TFrmPrincipal w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
     w.TBY3->click();
     QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     const auto tops = QApplication::topLevelWidgets();
@@ -445,7 +446,7 @@ void TestPrincipal::pupilListOpensInEachMode() {
     env.addPupil("2", "6", "A", 1);
     TFrmPrincipal w;
     w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(QTest::qWaitForWindowExposed(&w, Waits::kHangMs));
     // Each use starts from a new form: open the reports mode first.
     for (const QString& which : {QString("TBY6"), button}) {
         bool seen = false;
@@ -488,16 +489,16 @@ void TestPrincipal::missingDatabaseEndsStartUp() {
 void TestPrincipal::shippedProgramAnswersNoBoxItself() {
     TestEnv env(TestEnv::NoDatabase);
     XServer x;
-    TOLVANER_PEER_NEEDED(x.running(), "Xvfb and xwininfo (x11-utils) are needed");
+    TOLVANER_PEER_NEEDED(x.running(), x.failure());
     QProcess p;
     auto pe = x.environment();
     pe.insert("TOLVANER_CONFIG", env.configPath());
     pe.insert("TOLVANER_DIALOGS", "stderr");
     p.setProcessEnvironment(pe);
     p.start(copyProgram(env.root() + "/prog", TOLVANER_PROGRAM_BIN));
-    QVERIFY(p.waitForStarted());
+    QVERIFY(p.waitForStarted(Waits::kHangMs));
     QTRY_VERIFY_WITH_TIMEOUT(
-        x.showsWindow(Dialogs::programName()) || p.state() == QProcess::NotRunning, 30000);
+        x.showsWindow(Dialogs::programName()) || p.state() == QProcess::NotRunning, Waits::kHangMs);
     QVERIFY2(p.state() == QProcess::Running,
              qPrintable("the program ended without its box: " + p.readAllStandardError()));
     QVERIFY(x.showsWindow(Dialogs::programName()));
@@ -563,21 +564,22 @@ void TestPrincipal::secondCopyEndsAtOnce() {
     QProcess first;
     first.setProcessEnvironment(programEnv(env));
     first.start(program);
-    QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(isProgramRunning(program), 20000);
+    QVERIFY(first.waitForStarted(Waits::kHangMs));
+    QTRY_VERIFY_WITH_TIMEOUT(isProgramRunning(program), Waits::kHangMs);
     QTRY_VERIFY_WITH_TIMEOUT(
-        !QFile::exists(env.root() + "/prog/" + Files::programFileName("interno")), 20000);
+        !QFile::exists(env.root() + "/prog/" + Files::programFileName("interno")), Waits::kHangMs);
     // The second copy must not touch the installer's file.
     touch(env.root() + "/prog/" + Files::programFileName("interno"));
     QProcess second;
     second.setProcessEnvironment(programEnv(env));
     second.start(program);
-    QVERIFY(second.waitForFinished(20000));
+    const QString secondEnded = Waits::ended(second);
+    QVERIFY2(secondEnded.isEmpty(), qPrintable(secondEnded));
     QCOMPARE(second.exitCode(), 0);
     QVERIFY(QFile::exists(env.root() + "/prog/" + Files::programFileName("interno")));
     QCOMPARE(first.state(), QProcess::Running);
     first.terminate();
-    QVERIFY(first.waitForFinished(20000) || (first.kill(), first.waitForFinished()));
+    if (!first.waitForFinished(Waits::kHangMs)) first.kill();
 }
 
 // The database is damaged while the program runs: "VER  DATOS" fails, and so
@@ -603,7 +605,7 @@ void TestPrincipal::salirEndsTheProgramAfterFailures() {
         boxes += p.readAllStandardError();
         return out.contains(QByteArray(line) + '\n');
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(said("ready"), boxes.constData(), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(said("ready"), boxes.constData(), Waits::kHangMs);
 
     // The first page no longer decrypts, and its changed bytes tell the
     // engine that what it has read before is out of date.
@@ -614,14 +616,14 @@ void TestPrincipal::salirEndsTheProgramAfterFailures() {
     f.close();
 
     p.write("TBverdatos\n");
-    QTRY_VERIFY2_WITH_TIMEOUT(said("window shown"), boxes.constData(), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(said("window shown"), boxes.constData(), Waits::kHangMs);
     QVERIFY2(boxes.contains("Tolvaner|") &&
                  boxes.contains(QDir::toNativeSeparators(env.databasePath()).toUtf8()),
              boxes.constData());
 
     const qsizetype before = boxes.size();
     p.write("TBsalir activate\n");
-    QVERIFY2(p.waitForFinished(30000), "the program runs on after SALIR");
+    QVERIFY2(p.waitForFinished(Waits::kHangMs), "the program runs on after SALIR");
     QVERIFY(said("window hidden"));
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 0);

@@ -15,6 +15,7 @@
 #include "shell/SftpUploader.h"
 #include "support/TestEnv.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 
 using TestFiles::readFile;
 using TestFiles::writeFile;
@@ -161,7 +162,7 @@ void TestSend::packDecryptsWithPassword() {
     const QString out = dir.path() + "/out";
     QProcess unzip;
     unzip.start("unzip", {"-q", "-P", password, archive, "-d", out});
-    QVERIFY(unzip.waitForFinished(60000));
+    QVERIFY(unzip.waitForFinished(Waits::kHangMs));
     QCOMPARE(unzip.exitCode(), 0);
     QCOMPARE(readFile(out + "/tolvdb.ABS"), db);
     QCOMPARE(readFile(out + "/copia.abs"), other);
@@ -169,7 +170,7 @@ void TestSend::packDecryptsWithPassword() {
 
     QProcess wrong;
     wrong.start("unzip", {"-q", "-o", "-P", "otra", archive, "-d", dir.path() + "/wrong"});
-    QVERIFY(wrong.waitForFinished(60000));
+    QVERIFY(wrong.waitForFinished(Waits::kHangMs));
     QVERIFY(wrong.exitCode() != 0);
     QVERIFY(readFile(dir.path() + "/wrong/tolvdb.ABS") != db);
 }
@@ -184,7 +185,7 @@ void TestSend::packReplacesOldArchive() {
 
     QProcess unzip;
     unzip.start("unzip", {"-p", "-P", "pw", archive, "tolvdb.ABS"});
-    QVERIFY(unzip.waitForFinished(60000));
+    QVERIFY(unzip.waitForFinished(Waits::kHangMs));
     QCOMPARE(unzip.exitCode(), 0);
     QCOMPARE(unzip.readAllStandardOutput(), db);
 }
@@ -226,7 +227,7 @@ void TestSend::killedPackLeavesNothingForTheNextPack() {
     // A pack killed a third of the way, in a process of its own.
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(), {"--pack-and-die", dir.path(), archive});
-    QVERIFY(child.waitForFinished(60000));
+    QVERIFY(child.waitForFinished(Waits::kHangMs));
     QCOMPARE(child.exitCode(), 9);
     QVERIFY(!QFile::exists(archive));
     QStringList partial = QDir(dir.path()).entryList({"12345678.zip.*"}, QDir::Files);
@@ -240,7 +241,7 @@ void TestSend::killedPackLeavesNothingForTheNextPack() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
     QProcess unzip;
     unzip.start("unzip", {"-tq", "-P", "pw", archive});
-    QVERIFY(unzip.waitForFinished(60000));
+    QVERIFY(unzip.waitForFinished(Waits::kHangMs));
     QCOMPARE(unzip.exitCode(), 0);
 }
 

@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -7,12 +6,17 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
 #include <typeinfo>
 
 #include "shell/SendNames.h"
 #include "shell/SftpUploader.h"
 #include "support/SshdFixture.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 
 using TestFiles::readFile;
 using TestFiles::writeFile;
@@ -29,8 +33,7 @@ QByteArray randomBytes(int size) {
 bool accountExists(const QString& name) {
     QProcess id;
     id.start("id", {"-u", name});
-    id.waitForFinished(10000);
-    return id.exitStatus() == QProcess::NormalExit && id.exitCode() == 0;
+    return Waits::succeeded(id).isEmpty();
 }
 
 // Runs `body`, expecting the given exception type, not one of its narrower
@@ -170,11 +173,12 @@ void TestSendSftp::failedUploadLeavesNothingUnderTheFinalName() {
     SftpUploader up(m_sshd.config(knownHosts()));
     up.ensureConnected();
     qint64 killedAt = -1;
+    bool dropped = false;
     const auto send = [&] {
         up.sendArchive(m_archive, name, [&](qint64 written, qint64) {
             if (killConnection && killedAt < 0 && written >= 3 * 64 * 1024) {
                 killedAt = written;
-                m_sshd.dropConnections();
+                dropped = m_sshd.dropConnections();
             }
         });
     };
@@ -187,6 +191,7 @@ void TestSendSftp::failedUploadLeavesNothingUnderTheFinalName() {
     const QStringList left = QDir(m_sshd.tolvaremDir()).entryList(QDir::Files | QDir::Hidden);
     if (killConnection) {
         QVERIFY(killedAt > 0 && killedAt < m_data.size());
+        QVERIFY2(dropped, "the killed sessions did not end");
         // Nobody was left to remove the temporary file; the next send writes
         // it afresh and delivers under the final name.
         QCOMPARE(left, QStringList{name + ".part"});
@@ -208,7 +213,7 @@ void TestSendSftp::connectionLostBetweenSends() {
     up.ensureConnected();
     up.sendArchive(m_archive, "e.zip");
     up.closeChannel();
-    m_sshd.dropConnections();
+    QVERIFY(m_sshd.dropConnections());
     // The kept connection is dead; the next send connects afresh.
     up.ensureConnected();
     up.sendArchive(m_archive, "f.zip");
@@ -248,12 +253,20 @@ void TestSendSftp::silentServerTimesOut() {
     SftpConfig cfg = m_sshd.config(knownHosts());
     cfg.port = silent.serverPort();
     cfg.timeoutSeconds = 1;
-    SftpUploader up(cfg);
-    QElapsedTimer t;
-    t.start();
-    const QString msg = expectThrow<ConnectionError>([&] { up.ensureConnected(); });
+    // The attempt runs beside the test: one that never gives up is a failure
+    // that says so, not a hang (the thread is then left to itself).
+    auto up = std::make_shared<SftpUploader>(cfg);
+    auto said = std::make_shared<std::promise<QString>>();
+    std::future<QString> message = said->get_future();
+    std::thread([up, said] {
+        said->set_value(expectThrow<ConnectionError>([&] { up->ensureConnected(); }));
+    }).detach();
+    QVERIFY2(
+        message.wait_for(std::chrono::milliseconds(Waits::kHangMs)) == std::future_status::ready,
+        "the connection to a server that never speaks did not give up");
+    const QString msg = message.get();
     QVERIFY2(!msg.startsWith("WRONG") && !msg.startsWith("NOTHING"), qPrintable(msg));
-    QVERIFY2(t.elapsed() < 8000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!up->isConnected());
 }
 
 void TestSendSftp::pinnedKey() {

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "Waits.h"
+
 namespace {
 
 const QStringList kSbin{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
@@ -21,10 +23,15 @@ bool writeFile(const QString& path, const QString& text) {
            f.write(text.toUtf8()) == text.toUtf8().size();
 }
 
+// What the program prints; a program that does not end is a hang, and its
+// output so far is not taken for an answer.
 QString output(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
-    p.waitForFinished(30000);
+    if (const QString why = Waits::ended(p); !why.isEmpty()) {
+        qWarning("%s", qPrintable(why));
+        return QStringLiteral("<no answer>");
+    }
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
@@ -37,18 +44,11 @@ CupsFixture::~CupsFixture() { stop(); }
 bool CupsFixture::run(const QString& program, const QStringList& args, QByteArray* out) {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForStarted(10000)) {
-        m_failure = QStringLiteral("cannot run %1").arg(program);
+    if (const QString why = Waits::succeeded(p); !why.isEmpty()) {
+        m_failure = QStringLiteral("%1 %2: %3").arg(program, args.join(' '), why);
         return false;
     }
-    p.waitForFinished(60000);
     if (out) *out = p.readAllStandardOutput();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        m_failure = QStringLiteral("%1 %2 failed: %3")
-                        .arg(program, args.join(' '),
-                             QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
-        return false;
-    }
     return true;
 }
 
@@ -136,15 +136,29 @@ bool CupsFixture::start() {
     }
 
     // This process and the CUPS tools it runs speak to our scheduler; the
-    // default destination is the one the scheduler names.
+    // default destination is the one the scheduler names. The client's own
+    // settings (lpoptions, client.conf in the user's ~/.cups and in the
+    // system's folder) are read from empty folders of ours, so that a default
+    // printer the user or the machine chose does not stand in for it.
+    for (const char* sub : {"home", "client"})
+        if (!QDir(root).mkpath(QString::fromLatin1(sub))) {
+            m_failure = QStringLiteral("cannot make %1/%2").arg(root, QString::fromLatin1(sub));
+            return false;
+        }
+    for (const char* name : {"CUPS_SERVER", "CUPS_SERVERROOT", "HOME", "LPDEST", "PRINTER"})
+        m_savedEnv.insert(name, qEnvironmentVariableIsSet(name)
+                                    ? std::optional<QByteArray>(qgetenv(name))
+                                    : std::nullopt);
     qputenv("CUPS_SERVER", socket.toLocal8Bit());
+    qputenv("CUPS_SERVERROOT", QFile::encodeName(root + QStringLiteral("/client")));
+    qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
     qunsetenv("LPDEST");
     qunsetenv("PRINTER");
 
     m_cupsd.setProcessChannelMode(QProcess::MergedChannels);
     m_cupsd.start(cupsd,
                   {QStringLiteral("-f"), QStringLiteral("-c"), conf, QStringLiteral("-s"), files});
-    if (!m_cupsd.waitForStarted(10000)) {
+    if (!m_cupsd.waitForStarted(Waits::kHangMs)) {
         m_failure = QStringLiteral("cannot start %1").arg(cupsd);
         return false;
     }
@@ -152,13 +166,16 @@ bool CupsFixture::start() {
     waited.start();
     while (!QFile::exists(socket) || output(QStringLiteral("lpstat"), {QStringLiteral("-r")}) !=
                                          QLatin1String("scheduler is running")) {
-        if (m_cupsd.state() != QProcess::Running || waited.elapsed() > 15000) {
-            m_failure = QStringLiteral("the scheduler did not come up: %1")
-                            .arg(QString::fromLocal8Bit(m_cupsd.readAll()).trimmed());
+        if (m_cupsd.state() != QProcess::Running || waited.elapsed() > Waits::kHangMs) {
+            m_failure = QStringLiteral("the scheduler did not come up%1: %2")
+                            .arg(m_cupsd.state() == QProcess::Running
+                                     ? QStringLiteral(" in %1 s").arg(Waits::kHangMs / 1000)
+                                     : QString(),
+                                 QString::fromLocal8Bit(m_cupsd.readAll()).trimmed());
             stop();
             return false;
         }
-        QThread::msleep(100);
+        m_cupsd.waitForFinished(100);
     }
     if (!run(lpadmin,
              {QStringLiteral("-p"), queue(), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
@@ -176,18 +193,25 @@ bool CupsFixture::start() {
 }
 
 void CupsFixture::stop() {
-    if (m_cupsd.state() == QProcess::NotRunning) return;
-    m_cupsd.terminate();
-    if (!m_cupsd.waitForFinished(10000)) {
-        m_cupsd.kill();
-        m_cupsd.waitForFinished(5000);
+    if (m_cupsd.state() != QProcess::NotRunning) {
+        m_cupsd.terminate();
+        if (!m_cupsd.waitForFinished(Waits::kHangMs)) {
+            m_cupsd.kill();
+            m_cupsd.waitForFinished(Waits::kHangMs);
+        }
     }
+    for (auto it = m_savedEnv.cbegin(); it != m_savedEnv.cend(); ++it) {
+        if (it.value())
+            qputenv(it.key().constData(), *it.value());
+        else
+            qunsetenv(it.key().constData());
+    }
+    m_savedEnv.clear();
 }
 
 QStringList CupsFixture::waitForOutput(const QString& token, int timeoutMs) {
     QElapsedTimer waited;
     waited.start();
-    qint64 idleSince = -1;
     for (;;) {
         const bool pending =
             !output(QStringLiteral("lpstat"), {QStringLiteral("-o"), queue()}).isEmpty();
@@ -196,13 +220,12 @@ QStringList CupsFixture::waitForOutput(const QString& token, int timeoutMs) {
         for (const QFileInfo& f :
              dir.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time | QDir::Reversed))
             if (f.fileName().contains(token)) found << f.filePath();
-        if (!pending) {
-            if (!found.isEmpty()) return found;
-            // Finished, and nothing written: give the backend a moment.
-            if (idleSince < 0) idleSince = waited.elapsed();
-            if (waited.elapsed() - idleSince > 5000) return found;
+        if (!pending && !found.isEmpty()) return found;
+        if (waited.elapsed() > timeoutMs) {
+            qWarning("the queue %s wrote no PDF named for %s in %d s%s", qPrintable(queue()),
+                     qPrintable(token), timeoutMs / 1000, pending ? ", a job still pending" : "");
+            return {};
         }
-        if (waited.elapsed() > timeoutMs) return found;
         QThread::msleep(200);
     }
 }

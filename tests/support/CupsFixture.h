@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QByteArray>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 #include "Peers.h"
+#include "Waits.h"
 
 // A CUPS scheduler of the test's own, with its configuration, spool and
 // logs in a temporary folder and a local socket, serving one PDF queue
@@ -14,7 +18,9 @@
 // PDF file into the job owner's folder that its configuration names (~/PDF).
 //
 // start() points this process's CUPS client (Qt's print support) at the
-// scheduler, so it must run before the process first touches a printer.
+// scheduler, with client settings of its own (no lpoptions of the user's or
+// the machine's), so it must run before the process first touches a printer;
+// stop() gives the process its environment back.
 class CupsFixture {
 public:
     CupsFixture();
@@ -30,10 +36,11 @@ public:
     QString queue() const { return QStringLiteral("TolvanerPDF"); }
     QString outputDir() const { return m_outputDir; }
 
-    // Waits until the queue has finished every job, then returns the PDF
-    // files cups-pdf wrote whose names hold `token` (a word of the job's
-    // title), oldest first.
-    QStringList waitForOutput(const QString& token, int timeoutMs = 90000);
+    // Waits until the queue has finished every job and cups-pdf wrote PDF
+    // files whose names hold `token` (a word of the job's title); returns
+    // them, oldest first, or none when the limit (one only a hang reaches)
+    // ran out.
+    QStringList waitForOutput(const QString& token, int timeoutMs = Waits::kHangMs);
 
     // The sheets CUPS counted for each finished job of the queue (pages
     // times copies), from its page log, oldest first.
@@ -47,6 +54,8 @@ private:
     QProcess m_cupsd;
     QString m_failure;
     QString m_outputDir;
+    // The variables start() set, with the values they had (none: unset).
+    QMap<QByteArray, std::optional<QByteArray>> m_savedEnv;
 };
 
 // Starts the fixture or ends the test: a skip with the reason, or a failure

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include "platform/Settings.h"
+#include "support/Waits.h"
 
 namespace EscuelaFixture {
 
@@ -67,7 +68,7 @@ void useSqlite(const QString& configPath, const QString& file) {
 QString odbcDriverLibrary() {
     QProcess p;
     p.start(QStringLiteral("odbcinst"), {"-q", "-d", "-n", "SQLite3"});
-    if (p.waitForFinished(10000) && p.exitCode() == 0) {
+    if (Waits::succeeded(p).isEmpty()) {
         for (const QString& line : QString::fromLocal8Bit(p.readAllStandardOutput()).split('\n')) {
             if (!line.startsWith(QLatin1String("Driver="))) continue;
             QString lib = line.mid(7).trimmed();

@@ -13,6 +13,7 @@
 #include "platform/Guard.h"
 #include "support/EventLoop.h"
 #include "support/ScriptedDialogs.h"
+#include "support/Waits.h"
 
 namespace FormRun {
 
@@ -21,7 +22,7 @@ namespace FormRun {
 // showed has run, as a real one does while the user reads it. Returns whether
 // the form was destroyed. A run that does not end by itself (a form left as
 // an invisible modal window) ends the test program with the reason.
-inline bool runToItsEnd(std::unique_ptr<QDialog> form, int timeoutMs = 10000) {
+inline bool runToItsEnd(std::unique_ptr<QDialog> form, int timeoutMs = Waits::kHangMs) {
     QPointer<QDialog> watched = form.get();
     ScriptedDialogs::setWhileShown(EventLoop::runQueued);
     QTimer watchdog;

@@ -8,15 +8,21 @@
 #include <QString>
 #include <QStringList>
 
+#include "Waits.h"
+
 // Reading what the report layer wrote, with poppler's tools.
 namespace ReportFiles {
 
-// A tool's standard output; a null text when the tool is not installed.
+// A tool's standard output; a null text when the tool is not installed, and a
+// text no tool writes when it failed or did not end.
 inline QString runTool(const QString& tool, const QStringList& args) {
     if (QStandardPaths::findExecutable(tool).isEmpty()) return QString();
     QProcess p;
     p.start(tool, args);
-    p.waitForFinished(30000);
+    if (const QString why = Waits::succeeded(p); !why.isEmpty()) {
+        qWarning("%s", qPrintable(why));
+        return QStringLiteral("<%1 failed>").arg(tool);
+    }
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

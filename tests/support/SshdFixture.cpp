@@ -15,6 +15,7 @@
 
 #include "shell/SftpUploader.h"
 #include "support/Faults.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -65,20 +66,17 @@ bool SshdFixture::run(const QString& program, const QStringList& args, QByteArra
                       const QByteArray& input) {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForStarted(10000)) {
+    if (!p.waitForStarted(Waits::kHangMs)) {
         m_failure = QStringLiteral("cannot run %1").arg(program);
         return false;
     }
     if (!input.isEmpty()) p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(60000);
-    if (out) *out = p.readAllStandardOutput();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        m_failure = QStringLiteral("%1 %2 failed: %3")
-                        .arg(program, args.value(0),
-                             QString::fromLocal8Bit(p.readAllStandardError()).trimmed());
+    if (const QString why = Waits::succeeded(p); !why.isEmpty()) {
+        m_failure = QStringLiteral("%1 %2: %3").arg(program, args.value(0), why);
         return false;
     }
+    if (out) *out = p.readAllStandardOutput();
     return true;
 }
 
@@ -122,7 +120,7 @@ void killProcessesOf(const QString& account) {
 
 bool SshdFixture::createAccount() {
     QLockFile lock(accountLockPath());
-    if (!lock.tryLock(30000)) {
+    if (!lock.tryLock(Waits::kHangMs)) {
         m_failure = QStringLiteral("cannot lock %1").arg(lock.fileName());
         return false;
     }
@@ -137,12 +135,12 @@ bool SshdFixture::createAccount() {
             {QStringLiteral("-M"), QStringLiteral("-d"), QStringLiteral("/nonexistent"),
              QStringLiteral("-s"), QStringLiteral("/usr/sbin/nologin"), QStringLiteral("-c"),
              kAccountComment.arg(QCoreApplication::applicationPid()), name});
-        useradd.waitForFinished(60000);
-        if (useradd.exitStatus() == QProcess::NormalExit && useradd.exitCode() == 0)
+        const QString why = Waits::succeeded(useradd);
+        if (why.isEmpty())
             m_account = name;
-        else if (useradd.exitCode() != kUseraddNameInUse) {
-            m_failure = QStringLiteral("useradd failed: %1")
-                            .arg(QString::fromLocal8Bit(useradd.readAllStandardError()).trimmed());
+        else if (useradd.exitStatus() != QProcess::NormalExit ||
+                 useradd.exitCode() != kUseraddNameInUse) {
+            m_failure = why;
             return false;
         }
     }
@@ -165,12 +163,19 @@ bool SshdFixture::createAccount() {
 void SshdFixture::removeAccount() {
     if (m_account.isEmpty()) return;
     QLockFile lock(accountLockPath());
-    lock.tryLock(30000);
+    lock.tryLock(Waits::kHangMs);
     // userdel refuses while a process of the account runs (a session the
     // server has not reaped yet).
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
         killProcessesOf(m_account);
         if (QProcess::execute(QStringLiteral("userdel"), {m_account}) == 0) break;
+        if (waited.elapsed() > Waits::kHangMs) {
+            qWarning("userdel %s still refused after %d s", qPrintable(m_account),
+                     Waits::kHangMs / 1000);
+            break;
+        }
         QThread::msleep(100);
     }
     m_account.clear();
@@ -208,7 +213,7 @@ QString SshdFixture::hostKeyFingerprint() const {
     p.start(QStringLiteral("ssh-keygen"),
             {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
              QStringLiteral("-f"), m_dir.path() + QStringLiteral("/host_key.pub")});
-    p.waitForFinished(10000);
+    if (const QString why = Waits::succeeded(p); !why.isEmpty()) return why;
     return QString::fromLatin1(p.readAllStandardOutput()).section(QLatin1Char(' '), 1, 1);
 }
 
@@ -227,7 +232,10 @@ bool SshdFixture::start() {
     }
     QProcess whoami;
     whoami.start(QStringLiteral("id"), {QStringLiteral("-u")});
-    whoami.waitForFinished(10000);
+    if (const QString why = Waits::succeeded(whoami); !why.isEmpty()) {
+        m_failure = why;
+        return false;
+    }
     if (whoami.readAllStandardOutput().trimmed() != "0") {
         m_failure = QStringLiteral("not running as root: a password login needs root's sshd");
         return false;
@@ -297,19 +305,21 @@ bool SshdFixture::launch() {
     m_sshd.setStandardOutputFile(d + QStringLiteral("/sshd.log"), QIODevice::Append);
     m_sshd.setStandardErrorFile(d + QStringLiteral("/sshd.log"), QIODevice::Append);
     m_sshd.start();
-    if (!m_sshd.waitForStarted(10000)) {
+    if (!m_sshd.waitForStarted(Waits::kHangMs)) {
         m_failure = QStringLiteral("cannot start %1").arg(m_sshdPath);
         return false;
     }
-    for (int i = 0; i < 100; ++i) {
-        if (m_sshd.state() != QProcess::Running) break;
+    // Until it listens, or ends (a port taken meanwhile).
+    QElapsedTimer waited;
+    waited.start();
+    while (m_sshd.state() == QProcess::Running && waited.elapsed() < Waits::kHangMs) {
         QTcpSocket probe;
         probe.connectToHost(QHostAddress::LocalHost, quint16(m_port));
-        if (probe.waitForConnected(200)) return true;
-        QThread::msleep(50);
+        if (probe.waitForConnected(Waits::kHangMs)) return true;
+        m_sshd.waitForFinished(50);
     }
     m_sshd.kill();
-    m_sshd.waitForFinished(5000);
+    m_sshd.waitForFinished(Waits::kHangMs);
     QFile log(d + QStringLiteral("/sshd.log"));
     log.open(QIODevice::ReadOnly);
     m_failure = QStringLiteral("sshd did not listen on port %1: %2")
@@ -320,7 +330,7 @@ bool SshdFixture::launch() {
 
 bool SshdFixture::running() const { return m_sshd.state() == QProcess::Running; }
 
-void SshdFixture::dropConnections() {
+bool SshdFixture::dropConnections() {
     // The sessions run as the fixture's own account: killing its processes
     // ends them mid-transfer.
     if (!m_account.isEmpty()) killProcessesOf(m_account);
@@ -340,23 +350,29 @@ void SshdFixture::dropConnections() {
         QProcess pgrep;
         pgrep.start(QStringLiteral("pgrep"),
                     QStringList{QStringLiteral("-r"), QStringLiteral("D,R,S,T,t")} + which);
-        return pgrep.waitForFinished(10000) && pgrep.exitCode() == 0;
+        return Waits::succeeded(pgrep).isEmpty();
     };
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 10000 &&
-           ((!m_account.isEmpty() && live({QStringLiteral("-u"), m_account})) ||
-            (!pid.isEmpty() && live({QStringLiteral("-P"), pid}))))
+    while ((!m_account.isEmpty() && live({QStringLiteral("-u"), m_account})) ||
+           (!pid.isEmpty() && live({QStringLiteral("-P"), pid}))) {
+        if (waited.elapsed() > Waits::kHangMs) {
+            qWarning("the SFTP sessions still ran %d s after they were killed",
+                     Waits::kHangMs / 1000);
+            return false;
+        }
         QThread::msleep(20);
+    }
+    return true;
 }
 
 void SshdFixture::stop() {
     if (m_sshd.state() == QProcess::NotRunning) return;
     dropConnections();
     m_sshd.terminate();
-    if (!m_sshd.waitForFinished(5000)) {
+    if (!m_sshd.waitForFinished(Waits::kHangMs)) {
         m_sshd.kill();
-        m_sshd.waitForFinished(5000);
+        m_sshd.waitForFinished(Waits::kHangMs);
     }
 }
 
@@ -364,11 +380,14 @@ bool SshdFixture::restart(bool newHostKey) {
     stop();
     m_failure.clear();
     if (newHostKey && !makeHostKey()) return false;
-    for (int i = 0; i < 20; ++i) {
-        if (launch()) return true;
+    // The port may still be held by the server that just ended.
+    QElapsedTimer waited;
+    waited.start();
+    while (!launch()) {
+        if (waited.elapsed() > Waits::kHangMs) return false;
         QThread::msleep(100);
     }
-    return false;
+    return true;
 }
 
 void SshdFixture::setTolvarem(bool present) {

@@ -36,8 +36,9 @@ public:
     bool restart(bool newHostKey = false);
     bool restartWithNewHostKey() { return restart(true); }
     // Kills the server's open connections at once, as a lost network or a
-    // crashed server would end them; the server keeps listening.
-    void dropConnections();
+    // crashed server would end them; the server keeps listening. Returns once
+    // they are gone; false when they still ran at a limit only a hang reaches.
+    bool dropConnections();
 
     QString host() const { return QStringLiteral("127.0.0.1"); }
     int port() const { return m_port; }

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "Waits.h"
+
 // Clicks and keys as the user makes them: through the window, so that they
 // reach an open list, the focus and the window's state as real ones do.
 namespace UserInput {
@@ -24,11 +26,11 @@ inline void mouseAway(QWidget* w) { QTest::mouseMove(w->window()->windowHandle()
 // and is closed again with Escape.
 inline void focusByMouse(QComboBox* list) {
     click(list, list->rect().center());
-    QTRY_VERIFY(list->view()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(list->view()->isVisible(), Waits::kHangMs);
     key(list, Qt::Key_Escape);
-    QTRY_VERIFY(!list->view()->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!list->view()->isVisible(), Waits::kHangMs);
     mouseAway(list);
-    QTRY_VERIFY(list->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), Waits::kHangMs);
 }
 
 // Gives a control the focus with the Tab key from the control before it.
@@ -39,7 +41,7 @@ inline void focusByTab(QWidget* w) {
         before = before->previousInFocusChain();
     before->setFocus(Qt::OtherFocusReason);
     key(w, Qt::Key_Tab);
-    QTRY_VERIFY(w->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(w->hasFocus(), Waits::kHangMs);
 }
 
 }  // namespace UserInput

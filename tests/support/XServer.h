@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -8,38 +7,56 @@
 #include <QString>
 #include <QStringList>
 
+#include "Waits.h"
+
 // An X server of the test's own (Xvfb), for what only a real window system
 // shows: which windows a process has on screen, and which stands over which.
-// Needs Xvfb and xwininfo (x11-utils); running() says whether it started.
+// Needs Xvfb and xwininfo (x11-utils); running() says whether it started,
+// failure() why not.
 class XServer {
 public:
     XServer() {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
+            QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty()) {
+            failure_ = QStringLiteral("Xvfb and xwininfo (x11-utils) are needed");
             return;
-        // It picks a free display and writes its number on stdout when ready.
-        server_.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("800x600x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        QElapsedTimer timer;
-        timer.start();
+        }
+        // It picks a display that is free and writes its number on stdout once
+        // it accepts clients, so nobody has to knock to see whether it is up.
+        // It keeps running when its last client leaves: without -noreset a
+        // server whose only client (an xwininfo) ends resets and drops the
+        // program that is still connecting.
+        server_.setProcessChannelMode(QProcess::SeparateChannels);
+        server_.start(
+            QStringLiteral("Xvfb"),
+            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+             QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24"),
+             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         while (!server_.canReadLine() && server_.state() != QProcess::NotRunning &&
-               timer.elapsed() < kWaitMs)
-            server_.waitForReadyRead(100);
-        if (server_.canReadLine())
+               server_.waitForReadyRead(Waits::kHangMs)) {
+        }
+        if (server_.canReadLine()) {
             display_ = u':' + QString::fromLatin1(server_.readLine()).trimmed();
+            return;
+        }
+        failure_ = server_.state() == QProcess::NotRunning
+                       ? QStringLiteral("Xvfb ended without a display: ") +
+                             QString::fromLocal8Bit(server_.readAllStandardError()).trimmed()
+                       : QStringLiteral("Xvfb did not name its display in %1 s")
+                             .arg(Waits::kHangMs / 1000);
     }
     ~XServer() {
         if (server_.state() == QProcess::NotRunning) return;
         server_.terminate();
-        if (!server_.waitForFinished(kWaitMs)) server_.kill();
-        server_.waitForFinished(kWaitMs);
+        if (!server_.waitForFinished(Waits::kHangMs)) server_.kill();
+        server_.waitForFinished(Waits::kHangMs);
     }
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
 
     bool running() const { return !display_.isEmpty(); }
+    // Why it is not running.
+    QString failure() const { return failure_; }
 
     // The system's environment with this display, for a Qt program to use it.
     QProcessEnvironment environment() const {
@@ -65,16 +82,16 @@ public:
     }
 
 private:
-    static constexpr int kWaitMs = 10000;
-
+    // What xwininfo tells; empty when it could not tell (no such window).
     QString info(const QStringList& args) const {
         QProcess p;
         p.start(QStringLiteral("xwininfo"),
                 QStringList{QStringLiteral("-display"), display_} + args);
-        p.waitForFinished(kWaitMs);
+        if (const QString why = Waits::ended(p); !why.isEmpty()) qWarning("%s", qPrintable(why));
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
     QProcess server_;
     QString display_;
+    QString failure_;
 };
