@@ -350,7 +350,7 @@ private slots:
         QVERIFY(writer.waitForReadyRead(Waits::kHangMs));
         QCOMPARE(writer.readAll().trimmed(), QByteArray("written"));
         writer.kill();
-        QVERIFY(writer.waitForFinished());
+        QVERIFY(writer.waitForFinished(Waits::kHangMs));
         QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
         QVERIFY(QFileInfo(db + "-journal").size() > 0);
         QVERIFY(QFileInfo(db).size() > sizeBefore);  // the file itself is half-written

@@ -28,6 +28,7 @@
 #include "support/CupsFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFiles.h"
+#include "support/Waits.h"
 
 using namespace Report;
 
@@ -229,7 +230,7 @@ private slots:
             [&](QWidget* dialog) {
                 auto* list = dialog->findChild<QTreeView*>();
                 // Sized as the rows come in: once every text fits, or never.
-                if (!QTest::qWaitFor([&] { return cutTexts(list).isEmpty(); }, 30000))
+                if (!QTest::qWaitFor([&] { return cutTexts(list).isEmpty(); }, Waits::kHangMs))
                     cut = cutTexts(list);
                 else
                     cut.clear();

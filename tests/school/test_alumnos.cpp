@@ -483,7 +483,7 @@ void TestAlumnos::ordenTypedThenArrowKey() {
     const QVariant nextOrden = storedNorden(next);
     QVERIFY(!next.isEmpty());
     typeOrden(*f, "600002", "28", Qt::Key(key));
-    QTRY_COMPARE(f->Galu->currentIndex().column(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(f->Galu->currentIndex().column(), 1, Waits::kHangMs);
     QCOMPARE(DMdatos->Talu->text("numero"), next);
     QCOMPARE(f->Galu->currentIndex().row(), rowOf(*f, next));
     QCOMPARE(yellowCells(*f), QList<QPoint>{QPoint(1, rowOf(*f, next))});
