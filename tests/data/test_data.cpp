@@ -773,9 +773,9 @@ void TestData::rowReadKeepsEveryValue_data() {
     // values and four beyond: numbers after a long text land at the ends
     // each width gives.
     QTest::newRow("65,535 bytes of values")
-        << "SELECT substr(hex(zeroblob(32764)), 1, 65527) AS a, 42 AS b, NULL AS c";
+        << "SELECT substr(hex(zeroblob(32764)), 1, 65526) AS a, 42 AS b, 'z' AS c, NULL AS d";
     QTest::newRow("65,536 bytes of values")
-        << "SELECT substr(hex(zeroblob(32764)), 1, 65528) AS a, 42 AS b, NULL AS c";
+        << "SELECT substr(hex(zeroblob(32764)), 1, 65527) AS a, 42 AS b, 'z' AS c, NULL AS d";
     QTest::newRow("long text among numbers")
         << "SELECT 1 AS a, hex(zeroblob(35000)) AS b, 0.125 AS c, 'ñ' AS d, x'0000' AS e";
     QTest::newRow("long blob last") << "SELECT 'x' AS a, 3 AS b, zeroblob(70000) AS c";
