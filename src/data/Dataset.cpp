@@ -1055,15 +1055,18 @@ int Query::execSql() {
 
 QList<FieldDef> Query::readFields() {
     if (!database()) throw Error(QStringLiteral("Sin base de datos"));
-    Statement st(*database(), sql());
+    const QString text = sql();
+    Statement st(*database(), text);
     st.bindNamed(m_params);
     m_resultRows.clear();
     // The same columns as the dataset has (a statement run again, for
-    // another pupil): the same list, whose lookup of the names stands.
+    // another pupil): the same list, whose lookup of the names stands. The
+    // same text over the same schema gives them without asking.
     const QList<FieldDef> known = fields();
     const int n = st.columnCount();
     bool same = known.size() == n;
-    for (int i = 0; same && i < n; ++i) same = st.columnNameIs(i, known.at(i).name);
+    if (same && (text != m_fieldsSql || database()->schemaGeneration() != m_fieldsSchema))
+        for (int i = 0; same && i < n; ++i) same = st.columnNameIs(i, known.at(i).name);
     if (same) {
         m_resultFields = known;
     } else {
@@ -1075,6 +1078,8 @@ QList<FieldDef> Query::readFields() {
         }
     }
     while (st.step()) m_resultRows.emplace_back().stored = st.storedRow();
+    m_fieldsSql = text;
+    m_fieldsSchema = database()->schemaGeneration();
     return m_resultFields;
 }
 
