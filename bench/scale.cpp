@@ -3,11 +3,11 @@
 // pupils form (its opening, and its closing with the compaction of the
 // database that follows it), the labels and the list of the whole school
 // from that form (laid out, and the labels shown in the real preview window
-// up to its first paint), and the individual report of the whole 6th year
-// from the pupil list. Each runs in turn with a peer that does the same
-// database work with raw prepared statements (and, for the form, shows the
-// rows in a plain table view); each line gives the time, its aim where the
-// school was given one, and the ratio.
+// up to its first paint), the opening of the 6th-year pupil list and the
+// individual report of the whole 6th year from it. Each runs in turn with a
+// peer that does the same database work with raw prepared statements (and,
+// for the forms, shows the rows in a plain table view); each line gives the
+// time, its aim where the school was given one, and the ratio.
 //
 // Each step's peak memory is that of a process of its own: the program runs
 // itself again with "--step NAME", which opens the database (the settings
@@ -70,32 +70,45 @@ Report::Document recorded() {
     return docs.first();
 }
 
-// The plain peer of the pupils form: the rows of "alumnos" in a table view.
-class RawPupils : public QAbstractTableModel {
+// The plain peer of a form's grid: the rows of a statement in a table view.
+class RawRows : public QAbstractTableModel {
 public:
-    explicit RawPupils(sqlite3* db) {
+    RawRows(sqlite3* db, const char* sql) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT numero,ape1,ape2,nomb,cie,sexo,grupo,curso,medidas,norden "
-                           "FROM alumnos ORDER BY curso,grupo,norden",
-                           -1, &st, nullptr);
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        m_columns = sqlite3_column_count(st);
         while (sqlite3_step(st) == SQLITE_ROW) {
             QStringList row;
-            for (int c = 0; c < 10; ++c)
+            for (int c = 0; c < m_columns; ++c)
                 row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)));
             m_rows.append(row);
         }
         sqlite3_finalize(st);
     }
     int rowCount(const QModelIndex& = {}) const override { return int(m_rows.size()); }
-    int columnCount(const QModelIndex& = {}) const override { return 10; }
+    int columnCount(const QModelIndex& = {}) const override { return m_columns; }
     QVariant data(const QModelIndex& i, int role) const override {
         return role == Qt::DisplayRole ? QVariant(m_rows.at(i.row()).at(i.column())) : QVariant();
     }
 
 private:
+    int m_columns = 0;
     QList<QStringList> m_rows;
 };
+
+// The rows of "alumnos" as the pupils form shows them.
+const char* const kPupilsSql =
+    "SELECT numero,ape1,ape2,nomb,cie,sexo,grupo,curso,medidas,norden "
+    "FROM alumnos ORDER BY curso,grupo,norden";
+
+// The plain peer of a form's opening: the statement's rows shown in the view
+// up to its first paint; the model is the caller's to keep.
+std::unique_ptr<RawRows> showRaw(QTableView& view, sqlite3* db, const char* sql) {
+    auto model = std::make_unique<RawRows>(db, sql);
+    view.setModel(model.get());
+    showPainted(view);
+    return model;
+}
 
 struct Row {
     const char* name;
@@ -193,6 +206,14 @@ void labelsInPreview(TFrmalumnos& form) {
     }
 }
 
+// The 6th-year pupil list as the reports open it, up to its first paint.
+std::unique_ptr<TFrmCali00> openPupilList() {
+    auto list = std::make_unique<TFrmCali00>();
+    setUpInformes6(list.get());
+    showPainted(*list);
+    return list;
+}
+
 // The individual report of every pupil of the pupil list.
 void individualReports(TFrmCali00& list) {
     list.Galu->selectAll();
@@ -233,11 +254,10 @@ int runStep(const QString& step, int pupils) {
     } else if (step == QLatin1String("labels-preview")) {
         auto form = openPupils();
         labelsInPreview(*form);
+    } else if (step == QLatin1String("pupil-list")) {
+        openPupilList();
     } else if (step == QLatin1String("informe")) {
-        TFrmCali00 list;
-        setUpInformes6(&list);
-        showPainted(list);
-        individualReports(list);
+        individualReports(*openPupilList());
     } else {
         std::fprintf(stderr, "no step %s\n", qPrintable(step));
         return 2;
@@ -365,12 +385,8 @@ int main(int argc, char** argv) {
             const double b = Timing::seconds([&] { closePupils(form); });
             reopenRaw();
             QTableView view;
-            std::unique_ptr<RawPupils> model;
-            const double c = Timing::seconds([&] {
-                model = std::make_unique<RawPupils>(raw);
-                view.setModel(model.get());
-                showPainted(view);
-            });
+            std::unique_ptr<RawRows> model;
+            const double c = Timing::seconds([&] { model = showRaw(view, raw, kPupilsSql); });
             const double d =
                 Timing::seconds([&] { sqlite3_exec(raw, "VACUUM", nullptr, nullptr, nullptr); });
             if (i == 0) continue;
@@ -412,20 +428,37 @@ int main(int argc, char** argv) {
         print(list);
         print(shown);
 
+        // The pupil list of the reports; its peer shows the rows of the
+        // list's statement.
+        Row pupilList{"6th-year pupil list, open", 0, {}, {}};
+        for (int i = 0; i <= runs; ++i) {
+            std::unique_ptr<TFrmCali00> shownList;
+            const double a = Timing::seconds([&] { shownList = openPupilList(); });
+            shownList.reset();
+            QTableView view;
+            std::unique_ptr<RawRows> model;
+            const double c =
+                Timing::seconds([&] { model = showRaw(view, raw, TDMdatos::kQ6Sql); });
+            if (i == 0) continue;
+            pupilList.ours << a;
+            pupilList.peer << c;
+        }
+        pupilList.peakKilobytes = stepPeak("pupil-list", pupils);
+        print(pupilList);
+
         // Every pupil of the 6th year ticked in the pupil list; its peer
         // reads the points the marks are made of.
         Row informe{"individual report of the whole 6th year", 0, {}, {}};
         {
-            TFrmCali00 pupilList;
-            setUpInformes6(&pupilList);
-            showPainted(pupilList);
+            const auto list = openPupilList();
             Timing::race(
-                runs, [&] { individualReports(pupilList); },
-                [&] { BenchSchool::readPointsRaw(raw); }, informe.ours, informe.peer);
+                runs, [&] { individualReports(*list); }, [&] { BenchSchool::readPointsRaw(raw); },
+                informe.ours, informe.peer);
         }
         informe.peakKilobytes = stepPeak("informe", pupils);
         print(informe);
-        if (sizes.size() == 2) grown[sizes.indexOf(pupils)] = {labels, list, shown, informe};
+        if (sizes.size() == 2)
+            grown[sizes.indexOf(pupils)] = {labels, list, shown, pupilList, informe};
         last = school;
     }
     sqlite3_close(raw);

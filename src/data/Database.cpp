@@ -859,28 +859,36 @@ QString Statement::columnName(int i) const {
     return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
 }
 
+bool Statement::columnNameIs(int i, const QString& name) const {
+    return QAnyStringView::equal(name, QUtf8StringView(sqlite3_column_name(m_stmt, i)));
+}
+
 StoredRow Statement::storedRow(int from) const {
     thread_local StoredRow::Builder builder;
     const int n = sqlite3_column_count(m_stmt);
     for (int i = from; i < n; ++i) {
-        switch (sqlite3_column_type(m_stmt, i)) {
+        // The column's value itself: each of the engine's calls on the
+        // statement takes the connection's lock, its calls on a value do
+        // not (the statement is this thread's alone).
+        sqlite3_value* v = sqlite3_column_value(m_stmt, i);
+        switch (sqlite3_value_type(v)) {
             case SQLITE_NULL:
                 builder.addNull();
                 break;
             case SQLITE_INTEGER:
-                builder.addInteger(sqlite3_column_int64(m_stmt, i));
+                builder.addInteger(sqlite3_value_int64(v));
                 break;
             case SQLITE_FLOAT:
-                builder.addReal(sqlite3_column_double(m_stmt, i));
+                builder.addReal(sqlite3_value_double(v));
                 break;
             case SQLITE_BLOB: {
-                const auto* p = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
-                builder.addBlob(p, sqlite3_column_bytes(m_stmt, i));
+                const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+                builder.addBlob(p, sqlite3_value_bytes(v));
                 break;
             }
             default: {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
-                builder.addText(p, sqlite3_column_bytes(m_stmt, i));
+                const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+                builder.addText(p, sqlite3_value_bytes(v));
             }
         }
     }

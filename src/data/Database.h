@@ -233,6 +233,8 @@ public:
     bool step();                                // true while a row is there
     int columnCount() const;
     QString columnName(int i) const;
+    // Whether column i is so named, spelled the same.
+    bool columnNameIs(int i, const QString& name) const;
     QVariant value(int i) const;
     // The current row's values from column `from` on, as the engine gives them.
     StoredRow storedRow(int from = 0) const;

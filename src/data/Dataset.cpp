@@ -179,6 +179,14 @@ QSet<int> longestIncreasing(const QList<int>& values) {
 }  // namespace
 
 void Dataset::showRows(const QList<int>& target) {
+    // Nothing shown yet (a dataset opening): every row comes in, in one run.
+    if (m_visible.isEmpty()) {
+        if (target.isEmpty()) return;
+        emit rowsAboutToBeInserted(0, int(target.size()) - 1);
+        m_visible = target;
+        emit rowsInserted(0, int(target.size()) - 1);
+        return;
+    }
     const QSet<int> wanted(target.begin(), target.end());
     removeVisible([&](int row) { return !wanted.contains(row); });
 
@@ -762,10 +770,9 @@ QList<Dataset::Row> Table::readRows() {
     st.bind(params);
     QList<Row> out;
     while (st.step()) {
-        Row row;
+        Row& row = out.emplace_back();
         row.rowid = st.value(0).toLongLong();
         row.stored = st.storedRow(1);
-        out.append(std::move(row));
     }
     return out;
 }
@@ -903,7 +910,11 @@ bool Table::storesAsGiven(const Row& row) const {
 // A row the engine stores as given, kept as the engine would give it back:
 // one block instead of a value per field, as a row read at open.
 static StoredRow packed(const QVariantList& values, int count) {
-    thread_local StoredRow::Builder b;
+    // The builder copies the bytes at finish(): the texts made here live
+    // until then, and a builder of its own holds nothing of them after.
+    StoredRow::Builder b;
+    QByteArrayList bytes;
+    bytes.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QVariant& v = values.value(i);
         if (v.isNull() || !v.isValid()) {
@@ -922,12 +933,12 @@ static StoredRow packed(const QVariantList& values, int count) {
                     b.addReal(v.toDouble());
                 break;
             case QMetaType::QByteArray: {
-                const QByteArray bytes = v.toByteArray();
-                b.addBlob(bytes.constData(), int(bytes.size()));
+                const QByteArray& blob = bytes.emplace_back(v.toByteArray());
+                b.addBlob(blob.constData(), int(blob.size()));
                 break;
             }
             default: {
-                const QByteArray text = v.toString().toUtf8();
+                const QByteArray& text = bytes.emplace_back(v.toString().toUtf8());
                 b.addText(text.constData(), int(text.size()));
             }
         }
@@ -1044,20 +1055,31 @@ int Query::execSql() {
 
 QList<FieldDef> Query::readFields() {
     if (!database()) throw Error(QStringLiteral("Sin base de datos"));
-    Statement st(*database(), sql());
+    const QString text = sql();
+    Statement st(*database(), text);
     st.bindNamed(m_params);
-    m_resultFields.clear();
     m_resultRows.clear();
-    for (int i = 0; i < st.columnCount(); ++i) {
-        FieldDef f;
-        f.name = st.columnName(i);
-        m_resultFields.append(f);
+    // The same columns as the dataset has (a statement run again, for
+    // another pupil): the same list, whose lookup of the names stands. The
+    // same text over the same schema gives them without asking.
+    const QList<FieldDef> known = fields();
+    const int n = st.columnCount();
+    bool same = known.size() == n;
+    if (same && (text != m_fieldsSql || database()->schemaGeneration() != m_fieldsSchema))
+        for (int i = 0; same && i < n; ++i) same = st.columnNameIs(i, known.at(i).name);
+    if (same) {
+        m_resultFields = known;
+    } else {
+        m_resultFields.clear();
+        for (int i = 0; i < n; ++i) {
+            FieldDef f;
+            f.name = st.columnName(i);
+            m_resultFields.append(f);
+        }
     }
-    while (st.step()) {
-        Row row;
-        row.stored = st.storedRow();
-        m_resultRows.append(std::move(row));
-    }
+    while (st.step()) m_resultRows.emplace_back().stored = st.storedRow();
+    m_fieldsSql = text;
+    m_fieldsSchema = database()->schemaGeneration();
     return m_resultFields;
 }
 

@@ -395,6 +395,9 @@ private:
     QVariantMap m_params;
     QList<FieldDef> m_resultFields;
     QList<Row> m_resultRows;
+    // The statement and the schema generation the fields were last read for.
+    QString m_fieldsSql;
+    quint64 m_fieldsSchema = 0;
     bool m_taken = false;
 };
 

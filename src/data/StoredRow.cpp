@@ -85,38 +85,42 @@ QVariant StoredRow::value(int i) const {
     return QVariant();
 }
 
-void StoredRow::Builder::add(Type type, const char* p, int n) {
-    if (n > 0) m_payload.append(p, n);
-    m_ends.append(quint32(m_payload.size()));
-    m_types.append(char(type));
-}
-
 StoredRow StoredRow::Builder::finish() {
-    const quint32 n = quint32(m_ends.size());
-    const bool narrow = m_payload.size() <= 0xffff;
+    // The next row starts empty, whatever happens here.
+    const struct Clear {
+        std::vector<Part>& parts;
+        ~Clear() { parts.clear(); }
+    } clear{m_parts};
+    const quint32 n = quint32(m_parts.size());
+    quint64 payload = 0;
+    for (const Part& part : m_parts) payload += part.size;
+    const bool narrow = payload <= 0xffff;
     const qsizetype width = narrow ? sizeof(quint16) : sizeof(quint32);
     StoredRow row;
-    row.m_bytes.reserve(qsizetype(sizeof(quint32)) + (width + 1) * n + m_payload.size());
+    row.m_bytes = QByteArray(qsizetype(sizeof(quint32)) + (width + 1) * n + qsizetype(payload),
+                             Qt::Uninitialized);
+    char* ends = row.m_bytes.data();
     const quint32 head = n | (narrow ? kNarrowEnds : 0);
-    row.m_bytes.append(reinterpret_cast<const char*>(&head), sizeof head);
-    if (narrow) {
-        const qsizetype at = row.m_bytes.size();
-        row.m_bytes.resize(at + width * n);
-        char* out = row.m_bytes.data() + at;
-        for (quint32 e : std::as_const(m_ends)) {
-            const quint16 half = quint16(e);
-            std::memcpy(out, &half, sizeof half);
-            out += sizeof half;
+    std::memcpy(ends, &head, sizeof head);
+    ends += sizeof head;
+    char* types = ends + width * n;
+    char* out = types + n;
+    quint32 end = 0;
+    for (const Part& part : m_parts) {
+        end += part.size;
+        if (narrow) {
+            const quint16 half = quint16(end);
+            std::memcpy(ends, &half, sizeof half);
+        } else {
+            std::memcpy(ends, &end, sizeof end);
         }
-    } else {
-        row.m_bytes.append(reinterpret_cast<const char*>(m_ends.constData()),
-                           qsizetype(sizeof(quint32) * n));
+        ends += width;
+        *types++ = char(part.type);
+        if (part.size > 0) {
+            std::memcpy(out, part.bytes ? part.bytes : reinterpret_cast<const char*>(&part.word),
+                        part.size);
+            out += part.size;
+        }
     }
-    row.m_bytes.append(m_types);
-    row.m_bytes.append(m_payload);
-    // Kept for the next row with their room.
-    m_payload.truncate(0);
-    m_ends.clear();
-    m_types.truncate(0);
     return row;
 }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <cstring>
+#include <vector>
 
 // A row as the engine returned it, kept in one compact block: a value is
 // turned into a QVariant or a text only when it is read. A table of
@@ -26,21 +28,38 @@ public:
     qint64 integer(int i) const;
     double real(int i) const;
 
-    // Put together value by value, in column order, then taken by finish().
+    // Put together value by value, in column order, then taken by finish(),
+    // which makes the row's block in one piece of the exact size: the bytes
+    // of a text or a blob are copied only then, once, so they must stay
+    // valid until finish() (as the engine's do until its next step).
     class Builder {
     public:
-        void addNull() { add(Null, nullptr, 0); }
-        void addInteger(qint64 v) { add(Integer, reinterpret_cast<const char*>(&v), sizeof v); }
-        void addReal(double v) { add(Float, reinterpret_cast<const char*>(&v), sizeof v); }
-        void addText(const char* p, int n) { add(Text, p, n); }
-        void addBlob(const char* p, int n) { add(Blob, p, n); }
+        void addNull() { m_parts.push_back({Null, 0, nullptr, 0}); }
+        void addInteger(qint64 v) { addWord(Integer, &v); }
+        void addReal(double v) { addWord(Float, &v); }
+        void addText(const char* p, int n) { addBytes(Text, p, n); }
+        void addBlob(const char* p, int n) { addBytes(Blob, p, n); }
         StoredRow finish();
 
     private:
-        void add(Type type, const char* p, int n);
-        QByteArray m_payload;
-        QList<quint32> m_ends;
-        QByteArray m_types;
+        struct Part {
+            Type type;
+            quint32 size;
+            const char* bytes;  // a text's or a blob's
+            quint64 word;       // a number's
+        };
+        template <typename T>
+        void addWord(Type type, const T* v) {
+            static_assert(sizeof(T) == sizeof(quint64));
+            Part part{type, sizeof(T), nullptr, 0};
+            std::memcpy(&part.word, v, sizeof(T));
+            m_parts.push_back(part);
+        }
+        void addBytes(Type type, const char* p, int n) {
+            m_parts.push_back({type, quint32(n > 0 ? n : 0), p, 0});
+        }
+        // Kept from one row to the next with its room.
+        std::vector<Part> m_parts;
     };
 
 private:

@@ -1,6 +1,7 @@
 #include "grading/Informe6.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <optional>
 #include <utility>
 
@@ -342,6 +343,10 @@ void run(const ReportRequest& request, ReportValues& values, QWidget* owner,
     ReportData::emptyTemporal();
     dm->TTemporal->close();
     dm->TTemporal->open();
+    // The report reads the rows back through a statement of its own: the
+    // table only writes them, and a whole year's rows are not held twice.
+    dm->TTemporal->setWriteOnly(true);
+    const auto keepAgain = qScopeGuard([dm] { dm->TTemporal->setWriteOnly(false); });
 
     const QString& curso = request.curso;
     Query* course = courseQuery(curso);

@@ -184,6 +184,9 @@ private slots:
     void namesMatchWithoutRegardToCase();
     void writtenRowReadsAsStored_data();
     void writtenRowReadsAsStored();
+    void rowReadKeepsEveryValue_data();
+    void rowReadKeepsEveryValue();
+    void queryNamesFollowItsStatement();
     void scratchQueryLeftOpenIsClosedByNextUse();
     void scratchQueryIsClearedWhenTakenAndLetGo();
     void scratchQueryTakenTwiceIsAnError();
@@ -763,6 +766,72 @@ void TestData::writtenRowReadsAsStored() {
         QCOMPARE(t.value(field).typeId(), fresh.typeId());
         QCOMPARE(t.value(field), fresh);
         QCOMPARE(t.text(field), Dataset::valueText(fresh));
+    }
+}
+
+void TestData::rowReadKeepsEveryValue_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("every kind of value side by side")
+        << "SELECT NULL AS a, 7 AS b, -2.5 AS c, 'Peña' AS d, x'00ff10' AS e, '' AS f, "
+           "x'' AS g, 9223372036854775807 AS h, -0.0 AS i";
+    // The ends of a row's values take two bytes up to 65,535 bytes of
+    // values and four beyond: numbers after a long text land at the ends
+    // each width gives.
+    QTest::newRow("65,535 bytes of values")
+        << "SELECT substr(hex(zeroblob(32764)), 1, 65526) AS a, 42 AS b, 'z' AS c, NULL AS d";
+    QTest::newRow("65,536 bytes of values")
+        << "SELECT substr(hex(zeroblob(32764)), 1, 65527) AS a, 42 AS b, 'z' AS c, NULL AS d";
+    QTest::newRow("long text among numbers")
+        << "SELECT 1 AS a, hex(zeroblob(35000)) AS b, 0.125 AS c, 'ñ' AS d, x'0000' AS e";
+    QTest::newRow("long blob last") << "SELECT 'x' AS a, 3 AS b, zeroblob(70000) AS c";
+}
+
+// A row read through a dataset gives each value as the engine gives it:
+// the same kind and the same value, wherever it stands in the row.
+void TestData::rowReadKeepsEveryValue() {
+    QFETCH(QString, sql);
+    TestEnv env;
+    const QVariantList engine = DMdatos->BDID->select(sql).value(0);
+    ScratchQuery q(DMdatos->Qayu);
+    q->setSql(sql);
+    q->open();
+    const QStringList names = q->fieldNames();
+    QCOMPARE(names.size(), engine.size());
+    for (int i = 0; i < names.size(); ++i) {
+        const QVariant v = q->value(names.at(i));
+        QCOMPARE(v.typeId(), engine.at(i).typeId());
+        QCOMPARE(v, engine.at(i));
+        QCOMPARE(q->isNull(names.at(i)), engine.at(i).isNull());
+        QCOMPARE(q->text(names.at(i)), Dataset::valueText(engine.at(i)));
+    }
+}
+
+// A query run again with another statement answers by the names of the
+// new one, also when only their order or their spelling changed.
+void TestData::queryNamesFollowItsStatement() {
+    TestEnv env;
+    struct Run {
+        const char* sql;
+        QStringList names;
+        const char* field;
+        int value;
+    };
+    const Run runs[] = {
+        {"SELECT 1 AS a, 2 AS b", {"a", "b"}, "b", 2},
+        {"SELECT 3 AS a, 4 AS b", {"a", "b"}, "B", 4},
+        {"SELECT 5 AS b, 6 AS a", {"b", "a"}, "b", 5},
+        {"SELECT 7 AS B, 8 AS a", {"B", "a"}, "b", 7},
+        {"SELECT 9 AS año", {"año"}, "AÑO", 9},
+        {"SELECT 10 AS ano", {"ano"}, "ano", 10},
+        {"SELECT 11 AS ano, 12 AS b, 13 AS c", {"ano", "b", "c"}, "c", 13},
+    };
+    ScratchQuery q(DMdatos->Qayu);
+    for (const Run& run : runs) {
+        q->setSql(QString::fromUtf8(run.sql));
+        q->open();
+        QCOMPARE(q->fieldNames(), run.names);
+        QCOMPARE(q->integer(QString::fromUtf8(run.field)), run.value);
+        QCOMPARE(q->hasField(QStringLiteral("año")), run.names.contains(QStringLiteral("año")));
     }
 }
 

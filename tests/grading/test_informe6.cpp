@@ -153,7 +153,11 @@ void TestInforme6::threePupilsThreePages() {
     setSchool();
     addPupils(env);
     int rowsWhileShown = -1;
-    ReportPreview::setRecording(true, [&](const Document&) { rowsWhileShown = temporalRows(); });
+    int heldWhileShown = -1;
+    ReportPreview::setRecording(true, [&](const Document&) {
+        rowsWhileShown = temporalRows();
+        heldWhileShown = DMdatos->TTemporal->recordCount();
+    });
     openCourse();
     ReportValues values;
     const QList<Document> docs = run(request({0, 1, 2}), &values);
@@ -161,8 +165,12 @@ void TestInforme6::threePupilsThreePages() {
     QVERIFY(ScriptedDialogs::takeShown().isEmpty());
     QCOMPARE(docs.size(), 1);
     QCOMPARE(rowsWhileShown, 3);
+    // The rows are in the file for the report; the work table kept none of
+    // them in memory.
+    QCOMPARE(heldWhileShown, 0);
     QCOMPARE(temporalRows(), 0);
     QVERIFY(!DMdatos->TTemporal->active());
+    QVERIFY(!DMdatos->TTemporal->writeOnly());
     QVERIFY(!DMdatos->Tescudo->active());
 
     const Document& doc = docs.first();
@@ -284,6 +292,7 @@ void TestInforme6::nothingTicked() {
     QVERIFY(ReportPreview::takeRecorded().isEmpty());
     QCOMPARE(temporalRows(), 0);
     QVERIFY(DMdatos->TTemporal->active());
+    QVERIFY(!DMdatos->TTemporal->writeOnly());
     QVERIFY(DMdatos->Tescudo->active());
     // The asker was busy and is free again before the message shows.
     QCOMPARE(told, (QList<bool>{true, false}));
