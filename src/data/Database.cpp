@@ -423,14 +423,19 @@ void Database::compact() {
     }
     // The copy takes the file's place while this connection still holds the
     // file alone: a write another program makes goes to the new file or
-    // waits for it, never to the old one that the copy replaces.
+    // waits for it, never to the old one that the copy replaces. Closing the
+    // old file lets go of the lock. Where an open file cannot be replaced,
+    // it is closed first, and the lock goes a moment before the rename.
+    const auto closeOld = [this, wasConnected] {
+        if (wasConnected)
+            closeHandle();
+        else
+            disconnect();
+    };
+    if (!Files::replacesOpenFiles()) closeOld();
     const QString failed = Files::replaceFile(copy, file);
     if (!failed.isEmpty()) QFile::remove(copy);
-    // Closing the old file lets go of the lock.
-    if (wasConnected)
-        closeHandle();
-    else
-        disconnect();
+    if (Files::replacesOpenFiles()) closeOld();
     if (wasConnected) {
         QString error;
         sqlite3* db = openKeyed(m_path, m_key, m_rememberKey, &error);

@@ -34,6 +34,16 @@ bool isDeletableFolder(const QString& folder, const QString& installDir,
 // the system's own time.
 QString replaceFile(const QString& from, const QString& to);
 
+// Whether a file still open in this program can be replaced that way. Windows
+// refuses to rename over a file that the database engine holds open.
+constexpr bool replacesOpenFiles() {
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return true;
+#endif
+}
+
 // The program's own file name on this platform ("interno" -> "interno.exe" on
 // Windows).
 QString programFileName(const QString& baseName);
