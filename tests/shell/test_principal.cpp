@@ -699,7 +699,7 @@ void TestPrincipal::keysFileOfAnotherIsLeftAsItIs() {
     for (const QString& f : files) before << TestFiles::readFile(f);
 
     const StartUp r = startUp(env, copyProgram(env.root() + "/prog"));
-    QVERIFY(r.ended);
+    QVERIFY2(r.notEnded.isEmpty(), qPrintable(r.notEnded));
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.shown, qPrintable(r.err));
     QCOMPARE(r.err.count("Tolvaner|"), 1);
@@ -722,7 +722,8 @@ void TestPrincipal::keysFileReadableByOthersIsClosed() {
     const QString keys = Settings::keptFilePath();
     const QString program = copyProgram(env.root() + "/prog");
     StartUp r = startUp(env, program);
-    QVERIFY(r.ended && r.shown);
+    QVERIFY2(r.notEnded.isEmpty(), qPrintable(r.notEnded));
+    QVERIFY2(r.shown, qPrintable(r.err));
     const QByteArray kept = TestFiles::readFile(keys);
     QVERIFY(kept.contains("rawkey="));
     const auto ownerOnly =
@@ -731,7 +732,8 @@ void TestPrincipal::keysFileReadableByOthersIsClosed() {
 
     QVERIFY(QFile::setPermissions(keys, ownerOnly | QFile::ReadGroup | QFile::ReadOther));
     r = startUp(env, program);
-    QVERIFY(r.ended && r.shown);
+    QVERIFY2(r.notEnded.isEmpty(), qPrintable(r.notEnded));
+    QVERIFY2(r.shown, qPrintable(r.err));
     QVERIFY2(!r.err.contains("Tolvaner|"), qPrintable(r.err));
     QCOMPARE(QFile::permissions(keys), ownerOnly);
     QCOMPARE(TestFiles::readFile(keys), kept);
