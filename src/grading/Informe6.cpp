@@ -1,7 +1,6 @@
 #include "grading/Informe6.h"
 
 #include <QCoreApplication>
-#include <QScopeGuard>
 #include <optional>
 #include <utility>
 
@@ -340,13 +339,9 @@ void run(const ReportRequest& request, ReportValues& values, QWidget* owner,
     // The work table is emptied and filled in one transaction: one write to
     // the disk instead of one a row.
     Transaction fill(*dm->BDID);
-    ReportData::emptyTemporal();
-    dm->TTemporal->close();
-    dm->TTemporal->open();
-    // The report reads the rows back through a statement of its own: the
-    // table only writes them, and a whole year's rows are not held twice.
-    dm->TTemporal->setWriteOnly(true);
-    const auto keepAgain = qScopeGuard([dm] { dm->TTemporal->setWriteOnly(false); });
+    // A whole year's rows are not held twice.
+    const auto filling =
+        ReportData::writeOnlyTemporal(dm->TTemporal, ReportData::AfterFill::KeepOpen);
 
     const QString& curso = request.curso;
     Query* course = courseQuery(curso);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QScopeGuard>
 #include <QString>
 
 #include "data/Dataset.h"
@@ -33,6 +34,26 @@ QString dateSentence(const QString& locality, const QDate& date);
 
 // Empties the work table "temporal" through the scratch query Qayuzz.
 void emptyTemporal();
+
+// What becomes of the work table once its fill is over.
+enum class AfterFill { KeepOpen, Close };
+
+// Empties "temporal" and opens `t` on it for a fill that only writes: the
+// report reads the rows back through a statement of its own (temporalRows,
+// openTemporal), so the table keeps none of them in memory. When the
+// returned guard goes, the fill committed or not, the table keeps its rows
+// again, and is closed if so asked.
+[[nodiscard]] inline auto writeOnlyTemporal(Table* t, AfterFill after) {
+    auto done = qScopeGuard([t, after] {
+        t->setWriteOnly(false);
+        if (after == AfterFill::Close) t->close();
+    });
+    emptyTemporal();
+    t->close();
+    t->open();
+    t->setWriteOnly(true);
+    return done;
+}
 
 // Takes Qtemporal and opens it on every row of "temporal" ordered by
 // `orderBy` (fields of the table; "rowid" is the order the rows were written

@@ -1,7 +1,6 @@
 #include "school/Etiquetas.h"
 
 #include <QComboBox>
-#include <QScopeGuard>
 #include <QStringBuilder>
 #include <memory>
 
@@ -75,23 +74,6 @@ bool viewEmpty() {
     return !t->active() || t->isEmpty();
 }
 
-// Empties "temporal" and opens the table for a fill that only writes it: the
-// report reads the rows back through a statement of its own
-// (ReportData::temporalRows), so the table keeps none of them in memory, and
-// the table is closed again when the returned guard goes, the fill committed
-// or not.
-[[nodiscard]] auto writeOnlyTemporal(Table* t) {
-    auto closed = qScopeGuard([t] {
-        t->setWriteOnly(false);
-        t->close();
-    });
-    ReportData::emptyTemporal();
-    t->close();
-    t->open();
-    t->setWriteOnly(true);
-    return closed;
-}
-
 }  // namespace
 
 QString selectionScope(int scopeItem, int groupIndex, const QString& groupText) {
@@ -155,7 +137,7 @@ void RzButton1Click(TFrmalumnos& form) {
         // Emptied and filled in one transaction: one write to the disk
         // instead of one a label.
         Transaction fill(*dm->BDID);
-        const auto filling = writeOnlyTemporal(t);
+        const auto filling = ReportData::writeOnlyTemporal(t, ReportData::AfterFill::Close);
         for (q->first(); !q->eof(); q->next()) {
             for (int k = 1; k <= 4; ++k) {
                 t->insert();
@@ -251,7 +233,7 @@ void BtnListadoClick(TFrmalumnos& form) {
         // Emptied and filled in one transaction: one write to the disk instead of
         // one a pupil.
         Transaction fill(*dm->BDID);
-        const auto filling = writeOnlyTemporal(t);
+        const auto filling = ReportData::writeOnlyTemporal(t, ReportData::AfterFill::Close);
 
         ScratchQuery groups(dm->Qayu);
         groups->addSql(QStringLiteral("Select distinct curso, grupo from alumnos"));
