@@ -112,6 +112,11 @@ static QString nativePath(const QString& p) { return QDir::toNativeSeparators(p)
 
 namespace {
 
+// Why a file the engine cannot write to is so.
+const QString kReadOnlyWhy = QStringLiteral(
+    "es de solo lectura (el archivo está protegido contra escritura o está en un disco que no "
+    "admite cambios)");
+
 // The engine's common failures in words the school can act on: what happened
 // and what to do. The engine's own text follows, for support.
 QString engineErrorText(const QString& path, int code, const QString& engineText, bool opening,
@@ -121,11 +126,9 @@ QString engineErrorText(const QString& path, int code, const QString& engineText
     switch (code & 0xff) {
         case SQLITE_READONLY:
             say = QStringLiteral(
-                      "No se pueden guardar los cambios: la base de datos %1 es de solo lectura "
-                      "(el archivo está protegido contra escritura o está en un disco que no "
-                      "admite cambios). Quite esa protección (o pida que se la quiten) y vuelva a "
-                      "intentarlo.")
-                      .arg(file);
+                      "No se pueden guardar los cambios: la base de datos %1 %2. Quite esa "
+                      "protección (o pida que se la quiten) y vuelva a intentarlo.")
+                      .arg(file, kReadOnlyWhy);
             break;
         case SQLITE_CANTOPEN:
             // Once the file is open, what cannot be opened is the journal that
@@ -272,9 +275,7 @@ QString compactionWhy(const QString& path, int code) {
         case SQLITE_FULL:
             return QStringLiteral("el disco donde está no tiene espacio para la copia compactada");
         case SQLITE_READONLY:
-            return QStringLiteral(
-                "es de solo lectura (el archivo está protegido contra escritura o está en un "
-                "disco que no admite cambios)");
+            return kReadOnlyWhy;
         case SQLITE_CANTOPEN:
             return QStringLiteral(
                        "no se puede escribir en la carpeta %1, donde se hace la copia "
@@ -455,8 +456,7 @@ void Database::compact() {
 void Database::writeCompactCopy(const QString& copy) {
     sqlite3* db = handle();
     const auto fail = [this, db](int rc) {
-        if ((rc & 0xff) == SQLITE_READONLY) m_reopenWanted = true;
-        throw Error(compactionFailedText(m_path, rc, engineText(db, rc)));
+        raiseText(rc, compactionFailedText(m_path, rc, engineText(db, rc)));
     };
     const auto run = [db, fail](const QByteArray& sql) {
         const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
@@ -552,8 +552,12 @@ qint64 Database::lastInsertRowid() { return sqlite3_last_insert_rowid(handle());
 int Database::changes() { return sqlite3_changes(handle()); }
 
 void Database::raise(int code, bool saving) {
+    raiseText(code, engineErrorText(m_path, code, engineText(m_db, code), false, saving));
+}
+
+void Database::raiseText(int code, const QString& text) {
     if ((code & 0xff) == SQLITE_READONLY) m_reopenWanted = true;
-    throw Error(engineErrorText(m_path, code, engineText(m_db, code), false, saving));
+    throw Error(text);
 }
 
 void Database::raiseLost() const {

@@ -128,6 +128,9 @@ public:
     // Throws the Error for a failure of the engine with that result code;
     // `saving`: the failure lost changes the user made.
     [[noreturn]] void raise(int code, bool saving = false);
+    // Throws `text` for the engine's failure `code`; either way a read-only
+    // file is opened afresh before the next write.
+    [[noreturn]] void raiseText(int code, const QString& text);
 
     // Starts opening the file with the key in the background: deriving the
     // key, when it is not known yet, takes a while, and start-up can do other
