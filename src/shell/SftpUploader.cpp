@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <exception>
 
 #include "platform/Settings.h"
 #include "shell/SendNames.h"
@@ -292,23 +291,9 @@ void SftpUploader::upload(const QString& localPath, const QString& remotePath,
     const QByteArray remote = remotePath.toUtf8();
     const QByteArray part = remote + ".part";
     const QByteArray folder = remoteFolder(remote);
-    // A request the server refused, with what it said: for want of room, or
-    // for another reason the text gives.
-    const auto refused = [&](const QString& text) {
-        const QString why = d->sftpError();
-        if (d->noRoom(folder))
-            return std::make_exception_ptr(NoSpaceError(
-                QStringLiteral("El servidor no tiene espacio para el archivo remoto %1: %2")
-                    .arg(shownRemote, why)));
-        return std::make_exception_ptr(TransferError(text.arg(shownRemote, why)));
-    };
-    sftp_file file = sftp_open(d->sftp, part.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!file)
-        std::rethrow_exception(
-            refused(QStringLiteral("No se puede crear el archivo remoto %1: %2")));
-    // Every failure from here on takes the temporary file away, when the
-    // connection still allows it (a lost one does not: the file stays under
-    // its temporary name).
+    sftp_file file = nullptr;
+    // Takes the temporary file away, when the connection still allows it (a
+    // lost one does not: the file stays under its temporary name).
     auto discard = [&] {
         if (file) sftp_close(file);
         file = nullptr;
@@ -318,12 +303,22 @@ void SftpUploader::upload(const QString& localPath, const QString& remotePath,
         discard();
         return TransferError(text);
     };
-    // A write the server refused.
-    const auto abandon = [&](const QString& text) {
-        const std::exception_ptr error = refused(text);
-        discard();
-        std::rethrow_exception(error);
+    // A request the server refused, with what it said: for want of room, or
+    // for another reason the text gives. What the server said is read before
+    // the temporary file, once created, is taken away.
+    const auto refused = [&](const QString& text, bool created) {
+        const QString why = d->sftpError();
+        const bool noRoom = d->noRoom(folder);
+        if (created) discard();
+        if (noRoom)
+            throw NoSpaceError(
+                QStringLiteral("El servidor no tiene espacio para el archivo remoto %1: %2")
+                    .arg(shownRemote, why));
+        throw TransferError(text.arg(shownRemote, why));
     };
+    file = sftp_open(d->sftp, part.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!file) refused(QStringLiteral("No se puede crear el archivo remoto %1: %2"), false);
+    // Every failure from here on takes the temporary file away.
 
     qint64 written = 0;
     if (progress) progress(0, total);
@@ -337,7 +332,7 @@ void SftpUploader::upload(const QString& localPath, const QString& remotePath,
         while (done < block.size()) {
             const ssize_t n =
                 sftp_write(file, block.constData() + done, size_t(block.size() - done));
-            if (n <= 0) abandon(QStringLiteral("Error al escribir el archivo remoto %1: %2"));
+            if (n <= 0) refused(QStringLiteral("Error al escribir el archivo remoto %1: %2"), true);
             done += n;
             written += n;
             if (progress) progress(written, total);
@@ -346,7 +341,8 @@ void SftpUploader::upload(const QString& localPath, const QString& remotePath,
     // The server confirms the data only when the file is closed.
     const int closed = sftp_close(file);
     file = nullptr;
-    if (closed != SSH_NO_ERROR) abandon(QStringLiteral("Error al cerrar el archivo remoto %1: %2"));
+    if (closed != SSH_NO_ERROR)
+        refused(QStringLiteral("Error al cerrar el archivo remoto %1: %2"), true);
 
     sftp_attributes attrs = sftp_stat(d->sftp, part.constData());
     if (!attrs)
