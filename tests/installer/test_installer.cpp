@@ -420,7 +420,7 @@ private slots:
 
         tolvaner.terminate();
         QVERIFY(tolvaner.waitForFinished(Waits::kHangMs) ||
-                (tolvaner.kill(), tolvaner.waitForFinished()));
+                (tolvaner.kill(), tolvaner.waitForFinished(Waits::kHangMs)));
         QVERIFY(!databaseInUse(db));
         QCOMPARE(runToEnd().size(), 3);
         QCOMPARE(readFile(db), readFile(m_stage + "/tolvdb.ABS"));
